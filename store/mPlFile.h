@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,12 +16,17 @@ namespace mPlFile {
 
 inline constexpr const char* kLikedFileName = "Liked.Dat";
 
+// Liked.Dat files larger than this are not read, so a stray huge file cannot exhaust memory.
+inline constexpr std::uintmax_t kLikedMaxBytes = 1024 * 1024;
+
 // The favourites record.
 struct tLiked {
     std::string strVersion;
     std::vector<std::string> strCol; // decimal texts of colour values, indexed from 0
     std::int32_t lngMax = 0; // highest index of strCol
     std::string strReserved;
+
+    friend bool operator==(const tLiked&, const tLiked&) = default;
 };
 
 // The one favourites record, alive for the whole run.
@@ -29,12 +35,13 @@ extern tLiked gLiked;
 // The program's directory (or wherever favourites live), captured at start-up.
 extern std::filesystem::path strAppPath;
 
-// Fills gLiked from Liked.Dat in the directory; true when it did. A missing, unreadable or
-// malformed file gives false and leaves gLiked unusable.
+// Fills gLiked from Liked.Dat in the directory; true when it did. A missing, unreadable, oversized
+// or malformed file gives false and leaves gLiked as it was.
 bool LoadLiked(const std::filesystem::path& directory);
 
 // Writes gLiked to Liked.Dat in the directory, atomically; true when it did. On failure the old
-// file is left as it was.
+// file is left as it was and no temp file remains, except when only the final sync of the
+// directory fails: the new file is then in place but may not survive a power cut.
 bool SaveLiked(const std::filesystem::path& directory);
 
 // True when the path names an existing regular file (a link to one counts).
@@ -46,5 +53,20 @@ std::filesystem::path likedPath(const std::filesystem::path& directory);
 // The file's bytes for a record, and the record for a file's bytes (nullopt when malformed).
 std::vector<std::uint8_t> encodeLiked(const tLiked& record);
 std::optional<tLiked> decodeLiked(std::span<const std::uint8_t> bytes);
+
+// Test seam for the save. The program never sets it.
+namespace seam {
+
+    // The steps of a save, in the order they run.
+    enum class SaveStep { OpenTemp, Write, SyncTemp, CloseTemp, Rename, SyncDir };
+
+    // Called just before each step with the temp file's path; returning false makes that step
+    // fail as the system call would. OpenTemp is called once per temp name tried.
+    using SaveHook = std::function<bool(SaveStep step, const std::filesystem::path& temp)>;
+
+    // Installs the hook (an empty one removes it).
+    void setSaveHook(SaveHook hook);
+
+} // namespace seam
 
 } // namespace mPlFile

@@ -1,0 +1,804 @@
+// Tests of mPlFile: the bytes of Liked.Dat, reading untrusted files, and saves that survive
+// failures and crashes.
+#include "mPlFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace mPlFile {
+
+// Readable failure messages.
+void PrintTo(const tLiked& record, std::ostream* out)
+{
+    *out << "{version \"" << record.strVersion << "\", entries [";
+    for (const auto& entry : record.strCol)
+        *out << " \"" << entry << '"';
+    *out << " ], lngMax " << record.lngMax << ", reserved \"" << record.strReserved << "\"}";
+}
+
+} // namespace mPlFile
+
+namespace fs = std::filesystem;
+using mPlFile::tLiked;
+using mPlFile::seam::SaveStep;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+template <class Case> std::string caseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
+
+// The window's default favourites: RGB(20 + 2k, 255, 128) as decimal texts.
+tLiked defaultLiked()
+{
+    tLiked record;
+    record.strVersion = "1.0";
+    for (int k = 0; k < 7; ++k)
+        record.strCol.push_back(std::to_string((20 + 2 * k) + 255 * 256 + 128 * 65536));
+    record.lngMax = 6;
+    return record;
+}
+
+// Liked.Dat for the default favourites, byte by byte.
+const Bytes kDefaultFile = {
+    0x03, 0x00, '1', '.', '0', // version
+    0x01, 0x00, // dimensions
+    0x07, 0x00, 0x00, 0x00, // element count
+    0x00, 0x00, 0x00, 0x00, // lower bound
+    0x07, 0x00, '8', '4', '5', '3', '9', '0', '8', // RGB(20, 255, 128)
+    0x07, 0x00, '8', '4', '5', '3', '9', '1', '0', //
+    0x07, 0x00, '8', '4', '5', '3', '9', '1', '2', //
+    0x07, 0x00, '8', '4', '5', '3', '9', '1', '4', //
+    0x07, 0x00, '8', '4', '5', '3', '9', '1', '6', //
+    0x07, 0x00, '8', '4', '5', '3', '9', '1', '8', //
+    0x07, 0x00, '8', '4', '5', '3', '9', '2', '0', // RGB(32, 255, 128)
+    0x06, 0x00, 0x00, 0x00, // lngMax
+    0x00, 0x00, // reserved, empty
+};
+
+// A valid record longer on disk than the default one, different in every field.
+tLiked longLiked()
+{
+    tLiked record;
+    record.strVersion = "1.0-long";
+    record.strCol.assign(7, "16777215");
+    record.strCol.push_back("an eighth entry the window ignores");
+    record.lngMax = 7;
+    record.strReserved = "kept";
+    return record;
+}
+
+// The parts of a file, written out independently of the code under test so a fault in the
+// encoder cannot hide one in the decoder.
+class Layout {
+public:
+    Layout& version(std::string v) { return set(m_version, std::move(v)); }
+    Layout& dimensions(std::uint16_t v) { return set(m_dimensions, v); }
+    Layout& count(std::int32_t v) { return set(m_count, v); }
+    Layout& lowerBound(std::int32_t v) { return set(m_lowerBound, v); }
+    Layout& entries(std::vector<std::string> v) { return set(m_entries, std::move(v)); }
+    Layout& lngMax(std::int32_t v) { return set(m_lngMax, v); }
+    Layout& reserved(std::string v) { return set(m_reserved, std::move(v)); }
+    Layout& tail(std::string v) { return set(m_tail, std::move(v)); }
+
+    std::string m_version = "1.0";
+    std::uint16_t m_dimensions = 1;
+    std::optional<std::int32_t> m_count; // default: the number of entries
+    std::int32_t m_lowerBound = 0;
+    std::vector<std::string> m_entries = defaultLiked().strCol;
+    std::int32_t m_lngMax = 6;
+    std::string m_reserved;
+    std::string m_tail; // bytes after the record
+
+private:
+    template <class T, class V> Layout& set(T& field, V value)
+    {
+        field = std::move(value);
+        return *this;
+    }
+};
+
+void putU16(Bytes& out, std::uint16_t v)
+{
+    out.push_back(v & 0xFF);
+    out.push_back(v >> 8);
+}
+
+void putI32(Bytes& out, std::int32_t v)
+{
+    const auto u = static_cast<std::uint32_t>(v);
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back((u >> shift) & 0xFF);
+}
+
+void putText(Bytes& out, std::string_view text)
+{
+    putU16(out, static_cast<std::uint16_t>(text.size()));
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+Bytes build(const Layout& layout)
+{
+    Bytes out;
+    putText(out, layout.m_version);
+    putU16(out, layout.m_dimensions);
+    putI32(out, layout.m_count.value_or(static_cast<std::int32_t>(layout.m_entries.size())));
+    putI32(out, layout.m_lowerBound);
+    for (const auto& entry : layout.m_entries)
+        putText(out, entry);
+    putI32(out, layout.m_lngMax);
+    putText(out, layout.m_reserved);
+    out.insert(out.end(), layout.m_tail.begin(), layout.m_tail.end());
+    return out;
+}
+
+tLiked recordOf(const Layout& layout)
+{
+    return { layout.m_version, layout.m_entries, layout.m_lngMax, layout.m_reserved };
+}
+
+std::vector<std::string> withEntry(std::size_t k, std::string text)
+{
+    auto entries = defaultLiked().strCol;
+    if (k >= entries.size())
+        entries.resize(k + 1, "0");
+    entries[k] = std::move(text);
+    return entries;
+}
+
+// The default file with bytes overwritten at an offset.
+Bytes patched(std::size_t offset, Bytes replacement)
+{
+    Bytes out = kDefaultFile;
+    std::copy(replacement.begin(), replacement.end(), out.begin() + offset);
+    return out;
+}
+
+Bytes readBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const fs::path& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(
+        reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void makeFifo(const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }
+
+void makeSocket(const fs::path& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.native().size(), sizeof address.sun_path);
+    path.native().copy(address.sun_path, path.native().size());
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+// A fresh directory per test; gLiked and the save hook are restored afterwards.
+class LikedDir : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string name = (fs::temp_directory_path() / "tst_store.XXXXXX").string();
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
+        m_dir = name;
+        m_savedLiked = mPlFile::gLiked;
+    }
+
+    void TearDown() override
+    {
+        mPlFile::seam::setSaveHook({});
+        mPlFile::gLiked = m_savedLiked;
+        std::error_code error;
+        fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add, error);
+        fs::remove_all(m_dir, error);
+    }
+
+    fs::path liked() const { return m_dir / "Liked.Dat"; }
+
+    // Every name in the directory; a temp file left behind shows up here.
+    std::set<std::string> names() const { return namesIn(m_dir); }
+
+    static std::set<std::string> namesIn(const fs::path& dir)
+    {
+        std::set<std::string> result;
+        for (const auto& entry : fs::directory_iterator(dir))
+            result.insert(entry.path().filename().string());
+        return result;
+    }
+
+    // Saves record as Liked.Dat through the code under test, checking that it worked.
+    void saveOld(const tLiked& record)
+    {
+        mPlFile::gLiked = record;
+        ASSERT_TRUE(mPlFile::SaveLiked(m_dir));
+        ASSERT_EQ(readBytes(liked()), mPlFile::encodeLiked(record));
+    }
+
+    fs::path m_dir;
+    tLiked m_savedLiked;
+};
+
+// A gLiked that no bad file may disturb.
+tLiked sentinel()
+{
+    tLiked record = longLiked();
+    record.strVersion = "sentinel";
+    return record;
+}
+
+// ---- the bytes of the file
+
+TEST(LikedBytes, DefaultFavouritesEncodeToTheExpected84Bytes)
+{
+    EXPECT_EQ(mPlFile::encodeLiked(defaultLiked()), kDefaultFile);
+    EXPECT_EQ(mPlFile::decodeLiked(kDefaultFile), defaultLiked());
+}
+
+TEST_F(LikedDir, SavingDefaultFavouritesWritesExactlyTheExpectedBytesWithMode0644)
+{
+    const mode_t oldMask = ::umask(022);
+    mPlFile::gLiked = defaultLiked();
+    const bool saved = mPlFile::SaveLiked(m_dir);
+    ::umask(oldMask);
+
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(readBytes(liked()), kDefaultFile);
+    EXPECT_EQ(names(), std::set<std::string> { "Liked.Dat" });
+    struct stat status { };
+    ASSERT_EQ(::stat(liked().c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
+}
+
+// ---- where the file lives
+
+struct PathCase {
+    const char* name;
+    const char* directory;
+    const char* expected;
+};
+
+class LikedPath : public ::testing::TestWithParam<PathCase> { };
+
+TEST_P(LikedPath, AppendsTheFileNameWithOneSeparator)
+{
+    EXPECT_EQ(mPlFile::likedPath(GetParam().directory).native(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Directories, LikedPath,
+    ::testing::Values(PathCase { "PlainDirectory", "/opt/quorvel", "/opt/quorvel/Liked.Dat" },
+        PathCase { "TrailingSeparatorIsNotDoubled", "/opt/quorvel/", "/opt/quorvel/Liked.Dat" },
+        PathCase { "RootDirectory", "/", "/Liked.Dat" },
+        PathCase { "RelativeDirectory", "quorvel", "quorvel/Liked.Dat" },
+        PathCase { "EmptyDirectoryGivesEmptyPath", "", "" }),
+    caseName<PathCase>);
+
+TEST_F(LikedDir, EmptyDirectoryNeitherLoadsNorSavesInTheWorkingDirectory)
+{
+    const fs::path before = fs::current_path();
+    fs::current_path(m_dir);
+    writeBytes("Liked.Dat", kDefaultFile);
+    mPlFile::gLiked = longLiked();
+
+    const bool loaded = mPlFile::LoadLiked("");
+    const bool saved = mPlFile::SaveLiked("");
+    fs::current_path(before);
+
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(mPlFile::gLiked, longLiked());
+    EXPECT_EQ(readBytes(liked()), kDefaultFile);
+    EXPECT_EQ(names(), std::set<std::string> { "Liked.Dat" });
+}
+
+// ---- saving and loading valid records
+
+struct RecordCase {
+    const char* name;
+    tLiked record;
+};
+
+class RoundTrip : public LikedDir, public ::testing::WithParamInterface<RecordCase> { };
+
+TEST_P(RoundTrip, SavedRecordLoadsBackEqual)
+{
+    const tLiked& record = GetParam().record;
+    EXPECT_EQ(mPlFile::decodeLiked(mPlFile::encodeLiked(record)), record);
+
+    mPlFile::gLiked = record;
+    ASSERT_TRUE(mPlFile::SaveLiked(m_dir));
+    EXPECT_EQ(readBytes(liked()), mPlFile::encodeLiked(record));
+    mPlFile::gLiked = sentinel();
+    ASSERT_TRUE(mPlFile::LoadLiked(m_dir));
+    EXPECT_EQ(mPlFile::gLiked, record);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, RoundTrip,
+    ::testing::Values(RecordCase { "DefaultFavourites", defaultLiked() },
+        RecordCase { "EightEntriesAndReservedText", longLiked() },
+        RecordCase { "ExtremeColours",
+            { "1.0", { "0", "16777215", "255", "65280", "16711680", "1", "8388608" }, 6, "" } },
+        RecordCase {
+            "EmptyVersionLongReserved", { "", defaultLiked().strCol, 6, std::string(300, 'r') } }),
+    caseName<RecordCase>);
+
+TEST_F(LikedDir, ShorterSaveOverLongerFileLoadsExactlyTheNewRecord)
+{
+    saveOld(longLiked());
+    ASSERT_GT(fs::file_size(liked()), kDefaultFile.size());
+
+    mPlFile::gLiked = defaultLiked();
+    ASSERT_TRUE(mPlFile::SaveLiked(m_dir));
+    EXPECT_EQ(readBytes(liked()), kDefaultFile);
+
+    mPlFile::gLiked = sentinel();
+    ASSERT_TRUE(mPlFile::LoadLiked(m_dir));
+    EXPECT_EQ(mPlFile::gLiked, defaultLiked());
+}
+
+TEST_F(LikedDir, LinkToARegularLikedDatLoads)
+{
+    fs::create_directory(m_dir / "elsewhere");
+    writeBytes(m_dir / "elsewhere" / "favourites", build(Layout().entries(withEntry(3, "123"))));
+    fs::create_symlink("elsewhere/favourites", liked());
+
+    ASSERT_TRUE(mPlFile::FileExists(liked()));
+    ASSERT_TRUE(mPlFile::LoadLiked(m_dir));
+    EXPECT_EQ(mPlFile::gLiked, recordOf(Layout().entries(withEntry(3, "123"))));
+}
+
+// ---- reading files the program did not write
+
+struct AcceptCase {
+    const char* name;
+    Layout layout;
+};
+
+class DecodeAccepts : public LikedDir, public ::testing::WithParamInterface<AcceptCase> { };
+
+TEST_P(DecodeAccepts, GivesTheRecordTheFileHolds)
+{
+    const Bytes bytes = build(GetParam().layout);
+    const tLiked expected = recordOf(GetParam().layout);
+    EXPECT_EQ(mPlFile::decodeLiked(bytes), expected);
+
+    writeBytes(liked(), bytes);
+    mPlFile::gLiked = sentinel();
+    ASSERT_TRUE(mPlFile::LoadLiked(m_dir));
+    EXPECT_EQ(mPlFile::gLiked, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(GoodFiles, DecodeAccepts,
+    ::testing::Values(AcceptCase { "BytesAfterTheRecordIgnored", Layout().tail("old tail bytes") },
+        AcceptCase {
+            "EighthEntryKeptWithoutBeingChecked", Layout().entries(withEntry(7, "not a colour")) },
+        AcceptCase {
+            "LngMaxSevenWithEightEntries", Layout().entries(withEntry(7, "42")).lngMax(7) },
+        AcceptCase { "LowestAndHighestColours",
+            Layout().entries({ "0", "16777215", "0", "16777215", "0", "16777215", "0" }) },
+        AcceptCase { "LeadingZeros", Layout().entries(withEntry(0, "00000000016777215")) },
+        AcceptCase { "VersionNotExamined", Layout().version("9.9 anything") },
+        AcceptCase { "ReservedTextKept", Layout().reserved("notes") }),
+    caseName<AcceptCase>);
+
+struct RefuseCase {
+    const char* name;
+    Bytes bytes;
+};
+
+class DecodeRefuses : public LikedDir, public ::testing::WithParamInterface<RefuseCase> { };
+
+TEST_P(DecodeRefuses, GivesNothingAndLeavesTheRecordAlone)
+{
+    EXPECT_EQ(mPlFile::decodeLiked(GetParam().bytes), std::nullopt);
+
+    writeBytes(liked(), GetParam().bytes);
+    mPlFile::gLiked = sentinel();
+    EXPECT_FALSE(mPlFile::LoadLiked(m_dir));
+    EXPECT_EQ(mPlFile::gLiked, sentinel());
+}
+
+// Offsets in kDefaultFile.
+constexpr std::size_t kEntry0Length = 15;
+constexpr std::size_t kEntry6Length = 15 + 6 * 9;
+constexpr std::size_t kReservedLength = 82;
+
+INSTANTIATE_TEST_SUITE_P(Descriptor, DecodeRefuses,
+    ::testing::Values(RefuseCase { "EmptyFile", {} },
+        RefuseCase { "NoDimensions", build(Layout().dimensions(0)) },
+        RefuseCase { "TwoDimensions", build(Layout().dimensions(2)) },
+        RefuseCase { "LowerBoundOne", build(Layout().lowerBound(1)) },
+        RefuseCase { "LowerBoundMinusOne", build(Layout().lowerBound(-1)) },
+        RefuseCase { "CountMinusOne", build(Layout().count(-1)) },
+        RefuseCase { "CountMostNegative", build(Layout().count(INT32_MIN)) },
+        RefuseCase { "CountLargest", build(Layout().count(INT32_MAX)) },
+        RefuseCase { "CountOneMoreThanEntries", build(Layout().count(8)) },
+        RefuseCase { "CountOneLessThanEntries", build(Layout().count(6)) }),
+    caseName<RefuseCase>);
+
+INSTANTIATE_TEST_SUITE_P(Lengths, DecodeRefuses,
+    ::testing::Values(RefuseCase { "VersionLengthPastEnd", patched(0, { 0xFF, 0xFF }) },
+        RefuseCase { "FirstEntryLengthPastEnd", patched(kEntry0Length, { 0xFF, 0xFF }) },
+        RefuseCase { "LastEntryLengthPastEnd", patched(kEntry6Length, { 0x20, 0x00 }) },
+        RefuseCase { "ReservedLengthPastEnd", patched(kReservedLength, { 0x01, 0x00 }) }),
+    caseName<RefuseCase>);
+
+INSTANTIATE_TEST_SUITE_P(LngMax, DecodeRefuses,
+    ::testing::Values(RefuseCase { "LngMaxFive",
+                          build(Layout().entries({ "1", "2", "3", "4", "5", "6" }).lngMax(5)) },
+        RefuseCase { "LngMaxMinusOne", build(Layout().lngMax(-1)) },
+        RefuseCase { "LngMaxMostNegative", build(Layout().lngMax(INT32_MIN)) },
+        RefuseCase { "LngMaxPastTheEntries", build(Layout().lngMax(7)) },
+        RefuseCase { "LngMaxLargest", build(Layout().lngMax(INT32_MAX)) }),
+    caseName<RefuseCase>);
+
+INSTANTIATE_TEST_SUITE_P(Entries, DecodeRefuses,
+    ::testing::Values(RefuseCase { "EmptyEntry", build(Layout().entries(withEntry(0, ""))) },
+        RefuseCase { "MinusSign", build(Layout().entries(withEntry(1, "-1"))) },
+        RefuseCase { "PlusSign", build(Layout().entries(withEntry(2, "+5"))) },
+        RefuseCase { "LeadingSpace", build(Layout().entries(withEntry(3, " 5"))) },
+        RefuseCase { "TrailingSpace", build(Layout().entries(withEntry(4, "5 "))) },
+        RefuseCase { "HexadecimalText", build(Layout().entries(withEntry(5, "0x10"))) },
+        RefuseCase { "LetterInLastRow", build(Layout().entries(withEntry(6, "84539a0"))) },
+        RefuseCase { "OnePastTheHighestColour", build(Layout().entries(withEntry(0, "16777216"))) },
+        RefuseCase { "BeyondThirtyTwoBits", build(Layout().entries(withEntry(6, "4294967296"))) },
+        RefuseCase {
+            "TwentyDigits", build(Layout().entries(withEntry(6, "99999999999999999999"))) },
+        RefuseCase { "NulByte", build(Layout().entries(withEntry(0, std::string("12\0003", 4)))) }),
+    caseName<RefuseCase>);
+
+TEST_F(LikedDir, EveryTruncationOfTheDefaultFileIsRefused)
+{
+    for (std::size_t size = 0; size < kDefaultFile.size(); ++size) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        const Bytes prefix(kDefaultFile.begin(), kDefaultFile.begin() + size);
+        EXPECT_EQ(mPlFile::decodeLiked(prefix), std::nullopt);
+        writeBytes(liked(), prefix);
+        mPlFile::gLiked = sentinel();
+        EXPECT_FALSE(mPlFile::LoadLiked(m_dir));
+        EXPECT_EQ(mPlFile::gLiked, sentinel());
+    }
+}
+
+TEST_F(LikedDir, FilesUpToTheSizeLimitLoadAndLargerOnesDoNot)
+{
+    Bytes bytes = kDefaultFile;
+    bytes.resize(mPlFile::kLikedMaxBytes, 0xAA);
+    writeBytes(liked(), bytes);
+    mPlFile::gLiked = sentinel();
+    ASSERT_TRUE(mPlFile::LoadLiked(m_dir));
+    EXPECT_EQ(mPlFile::gLiked, defaultLiked());
+
+    bytes.push_back(0xAA);
+    writeBytes(liked(), bytes);
+    mPlFile::gLiked = sentinel();
+    EXPECT_FALSE(mPlFile::LoadLiked(m_dir));
+    EXPECT_EQ(mPlFile::gLiked, sentinel());
+}
+
+// ---- what counts as a file
+
+struct KindCase {
+    const char* name;
+    // Makes something at path, or leaves it missing.
+    void (*make)(const fs::path& path);
+    bool regular;
+};
+
+void makeRegular(const fs::path& path) { writeBytes(path, kDefaultFile); }
+void makeDirectory(const fs::path& path) { fs::create_directory(path); }
+void makeLinkToRegular(const fs::path& path)
+{
+    makeRegular(path.parent_path() / "target");
+    fs::create_symlink("target", path);
+}
+void makeLinkToDirectory(const fs::path& path)
+{
+    makeDirectory(path.parent_path() / "target");
+    fs::create_symlink("target", path);
+}
+void makeLinkToFifo(const fs::path& path)
+{
+    makeFifo(path.parent_path() / "target");
+    fs::create_symlink("target", path);
+}
+void makeDanglingLink(const fs::path& path) { fs::create_symlink("missing", path); }
+void makeLinkToDevice(const fs::path& path) { fs::create_symlink("/dev/null", path); }
+void makeNothing(const fs::path&) { }
+
+const auto kKinds = ::testing::Values(KindCase { "RegularFile", makeRegular, true },
+    KindCase { "LinkToRegularFile", makeLinkToRegular, true },
+    KindCase { "Missing", makeNothing, false }, KindCase { "Directory", makeDirectory, false },
+    KindCase { "Fifo", makeFifo, false }, KindCase { "Socket", makeSocket, false },
+    KindCase { "LinkToDevice", makeLinkToDevice, false },
+    KindCase { "LinkToDirectory", makeLinkToDirectory, false },
+    KindCase { "LinkToFifo", makeLinkToFifo, false },
+    KindCase { "DanglingLink", makeDanglingLink, false });
+
+class FileKinds : public LikedDir, public ::testing::WithParamInterface<KindCase> { };
+
+TEST_P(FileKinds, OnlyRegularFilesExistAndLoad)
+{
+    GetParam().make(liked());
+    EXPECT_EQ(mPlFile::FileExists(liked()), GetParam().regular);
+
+    // A FIFO opened for reading would block here until a writer came.
+    mPlFile::gLiked = sentinel();
+    EXPECT_EQ(mPlFile::LoadLiked(m_dir), GetParam().regular);
+    EXPECT_EQ(mPlFile::gLiked, GetParam().regular ? defaultLiked() : sentinel());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FileKinds, kKinds, caseName<KindCase>);
+
+struct NameCase {
+    const char* name;
+    const char* fileName;
+};
+
+class WildcardNames : public LikedDir, public ::testing::WithParamInterface<NameCase> { };
+
+TEST_P(WildcardNames, NeverExistEvenWhenSuchAFileDoes)
+{
+    const fs::path path = m_dir / GetParam().fileName;
+    writeBytes(path, kDefaultFile);
+    ASSERT_TRUE(fs::is_regular_file(path));
+    EXPECT_FALSE(mPlFile::FileExists(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Wildcards, WildcardNames,
+    ::testing::Values(NameCase { "Star", "Liked*.Dat" }, NameCase { "QuestionMark", "Liked?Dat" }),
+    caseName<NameCase>);
+
+TEST(FileExists, EmptyPathDoesNotExist) { EXPECT_FALSE(mPlFile::FileExists("")); }
+
+// ---- saves that cannot finish
+
+TEST_F(LikedDir, SaveRunsItsStepsInOrderOnATempFileBesideLikedDat)
+{
+    std::vector<SaveStep> steps;
+    std::set<fs::path> temps;
+    mPlFile::seam::setSaveHook([&](SaveStep step, const fs::path& temp) {
+        steps.push_back(step);
+        temps.insert(temp);
+        return true;
+    });
+    mPlFile::gLiked = defaultLiked();
+    ASSERT_TRUE(mPlFile::SaveLiked(m_dir));
+
+    EXPECT_EQ(steps,
+        (std::vector { SaveStep::OpenTemp, SaveStep::Write, SaveStep::SyncTemp, SaveStep::CloseTemp,
+            SaveStep::Rename, SaveStep::SyncDir }));
+    ASSERT_EQ(temps.size(), 1u);
+    EXPECT_EQ(temps.begin()->parent_path(), m_dir);
+    EXPECT_EQ(temps.begin()->filename().string().rfind("Liked.Dat.", 0), 0u);
+    EXPECT_EQ(names(), std::set<std::string> { "Liked.Dat" });
+}
+
+struct StepCase {
+    const char* name;
+    SaveStep step;
+    bool newFileInPlace; // the rename has happened before the step
+};
+
+const auto kSteps = ::testing::Values(StepCase { "OpenTemp", SaveStep::OpenTemp, false },
+    StepCase { "Write", SaveStep::Write, false },
+    StepCase { "SyncTemp", SaveStep::SyncTemp, false },
+    StepCase { "CloseTemp", SaveStep::CloseTemp, false },
+    StepCase { "Rename", SaveStep::Rename, false },
+    StepCase { "SyncDir", SaveStep::SyncDir, true });
+
+class FailingStep : public LikedDir, public ::testing::WithParamInterface<StepCase> { };
+
+TEST_P(FailingStep, ReportsFailureKeepsTheOldFileAndLeavesNoTempFile)
+{
+    saveOld(longLiked());
+    const fs::path fresh = m_dir / "fresh";
+    fs::create_directory(fresh);
+
+    const SaveStep failing = GetParam().step;
+    mPlFile::seam::setSaveHook(
+        [failing](SaveStep step, const fs::path&) { return step != failing; });
+    mPlFile::gLiked = defaultLiked();
+
+    // Over an existing file.
+    EXPECT_FALSE(mPlFile::SaveLiked(m_dir));
+    EXPECT_EQ(readBytes(liked()),
+        GetParam().newFileInPlace ? kDefaultFile : mPlFile::encodeLiked(longLiked()));
+    EXPECT_EQ(names(), (std::set<std::string> { "Liked.Dat", "fresh" }));
+
+    // With no file yet.
+    EXPECT_FALSE(mPlFile::SaveLiked(fresh));
+    if (GetParam().newFileInPlace) {
+        EXPECT_EQ(readBytes(fresh / "Liked.Dat"), kDefaultFile);
+        EXPECT_EQ(namesIn(fresh), std::set<std::string> { "Liked.Dat" });
+    } else {
+        EXPECT_EQ(namesIn(fresh), std::set<std::string> {});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FailingStep, kSteps, caseName<StepCase>);
+
+class CrashingSave : public LikedDir, public ::testing::WithParamInterface<StepCase> { };
+
+TEST_P(CrashingSave, LeavesTheOldFileOrTheNewOneWhole)
+{
+    saveOld(longLiked());
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const SaveStep crashAt = GetParam().step;
+        mPlFile::seam::setSaveHook([crashAt](SaveStep step, const fs::path&) {
+            if (step == crashAt)
+                ::kill(::getpid(), SIGKILL);
+            return true;
+        });
+        mPlFile::gLiked = defaultLiked();
+        mPlFile::SaveLiked(m_dir);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save was not cut off";
+
+    const tLiked expected = GetParam().newFileInPlace ? defaultLiked() : longLiked();
+    EXPECT_EQ(readBytes(liked()), mPlFile::encodeLiked(expected));
+    mPlFile::gLiked = sentinel();
+    ASSERT_TRUE(mPlFile::LoadLiked(m_dir));
+    EXPECT_EQ(mPlFile::gLiked, expected);
+
+    // A temp file the crash left behind does not get in the way of the next save.
+    mPlFile::gLiked = defaultLiked();
+    ASSERT_TRUE(mPlFile::SaveLiked(m_dir));
+    EXPECT_EQ(readBytes(liked()), kDefaultFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, CrashingSave, kSteps, caseName<StepCase>);
+
+struct FailCase {
+    const char* name;
+    // Prepares the directory and gives the one to save into.
+    fs::path (*prepare)(const fs::path& dir);
+};
+
+fs::path missingDirectory(const fs::path& dir) { return dir / "missing"; }
+fs::path fileAsDirectory(const fs::path& dir)
+{
+    writeBytes(dir / "plain", kDefaultFile);
+    return dir / "plain";
+}
+fs::path directoryAsLikedDat(const fs::path& dir)
+{
+    fs::create_directory(dir / "Liked.Dat");
+    writeBytes(dir / "Liked.Dat" / "inside", kDefaultFile);
+    return dir;
+}
+
+class UnwritableSave : public LikedDir, public ::testing::WithParamInterface<FailCase> { };
+
+TEST_P(UnwritableSave, ReportsFailureAndChangesNothing)
+{
+    const fs::path target = GetParam().prepare(m_dir);
+    const auto before = names();
+    mPlFile::gLiked = defaultLiked();
+
+    EXPECT_FALSE(mPlFile::SaveLiked(target));
+    EXPECT_EQ(names(), before);
+    if (fs::is_directory(liked())) {
+        EXPECT_EQ(namesIn(liked()), std::set<std::string> { "inside" });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, UnwritableSave,
+    ::testing::Values(FailCase { "DirectoryMissing", missingDirectory },
+        FailCase { "DirectoryIsAFile", fileAsDirectory },
+        FailCase { "LikedDatIsADirectory", directoryAsLikedDat }),
+    caseName<FailCase>);
+
+TEST_F(LikedDir, SaveIntoReadOnlyDirectoryFailsAndKeepsTheOldFile)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only directories; FailingStep covers the failure";
+    saveOld(longLiked());
+    fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec);
+
+    mPlFile::gLiked = defaultLiked();
+    EXPECT_FALSE(mPlFile::SaveLiked(m_dir));
+    EXPECT_EQ(readBytes(liked()), mPlFile::encodeLiked(longLiked()));
+    EXPECT_EQ(names(), std::set<std::string> { "Liked.Dat" });
+}
+
+// ---- names planted where the temp file goes
+
+struct PlantCase {
+    const char* name;
+    bool targetExists;
+};
+
+class PlantedLink : public LikedDir, public ::testing::WithParamInterface<PlantCase> { };
+
+TEST_P(PlantedLink, IsNeverFollowed)
+{
+    const fs::path victim = m_dir / "victim";
+    const Bytes victimBytes = { 'm', 'i', 'n', 'e' };
+    if (GetParam().targetExists)
+        writeBytes(victim, victimBytes);
+
+    // Plant a link at the first temp name, just before the save opens it.
+    fs::path planted;
+    mPlFile::seam::setSaveHook([&](SaveStep step, const fs::path& temp) {
+        if (step == SaveStep::OpenTemp && planted.empty()) {
+            planted = temp;
+            fs::create_symlink(victim, temp);
+        }
+        return true;
+    });
+    mPlFile::gLiked = defaultLiked();
+    ASSERT_TRUE(mPlFile::SaveLiked(m_dir));
+
+    EXPECT_EQ(readBytes(liked()), kDefaultFile);
+    EXPECT_FALSE(fs::is_symlink(liked()));
+    EXPECT_TRUE(fs::is_symlink(planted));
+    EXPECT_EQ(fs::read_symlink(planted), victim);
+    if (GetParam().targetExists)
+        EXPECT_EQ(readBytes(victim), victimBytes);
+    else
+        EXPECT_FALSE(fs::exists(fs::symlink_status(victim)));
+    std::set<std::string> expected = { "Liked.Dat", planted.filename().string() };
+    if (GetParam().targetExists)
+        expected.insert("victim");
+    EXPECT_EQ(names(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, PlantedLink,
+    ::testing::Values(PlantCase { "ToAnExistingFile", true }, PlantCase { "Dangling", false }),
+    caseName<PlantCase>);
+
+TEST_F(LikedDir, SaveGivesUpWhenEveryTempNameIsTaken)
+{
+    saveOld(longLiked());
+    std::set<std::string> planted;
+    mPlFile::seam::setSaveHook([&](SaveStep step, const fs::path& temp) {
+        if (step == SaveStep::OpenTemp) {
+            fs::create_symlink("Liked.Dat", temp);
+            planted.insert(temp.filename().string());
+        }
+        return true;
+    });
+    mPlFile::gLiked = defaultLiked();
+
+    EXPECT_FALSE(mPlFile::SaveLiked(m_dir));
+    EXPECT_EQ(readBytes(liked()), mPlFile::encodeLiked(longLiked()));
+    planted.insert("Liked.Dat");
+    EXPECT_EQ(names(), planted);
+}
+
+} // namespace
