@@ -19,6 +19,8 @@ struct POINT {
 };
 
 // A device context for the whole screen; opaque, owned by the Screen that gave it.
+// The type is never defined: each Screen decides what its handles stand for (a test's fake can
+// hand out the address of one of its own members) and accepts only the ones it gave.
 struct ScreenDeviceContext;
 using HDC = ScreenDeviceContext*;
 
