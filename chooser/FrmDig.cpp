@@ -1,0 +1,76 @@
+#include "FrmDig.h"
+
+#include "ColourValue.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QPointer>
+#include <QRect>
+
+namespace {
+
+// The host's place and size as designed: 4020 x 1620 twips at 5115, 3390, at 15 twips a pixel.
+// It is never shown, so this only matters to a platform that places the chooser over its owner.
+constexpr QRect kDesignGeometry(5115 / 15, 3390 / 15, 4020 / 15, 1620 / 15);
+
+FrmDig* s_host = nullptr;
+
+void deleteHost() { delete s_host; }
+
+} // namespace
+
+FrmDig::FrmDig()
+{
+    CmDig = new QColorDialog(this);
+    CmDig->setObjectName(QStringLiteral("CmDig"));
+    setGeometry(kDesignGeometry);
+
+    // The main loop's end is the program's end. An application that is destroyed without
+    // running its loop still calls the post routines first thing, while every widget is alive.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &QObject::deleteLater);
+    qAddPostRoutine(deleteHost);
+}
+
+FrmDig::~FrmDig()
+{
+    s_host = nullptr;
+    qRemovePostRoutine(deleteHost);
+}
+
+FrmDig* FrmDig::existing() { return s_host; }
+
+bool FrmDig::ColDig(Module1::Colour& lngCol, [[maybe_unused]] std::int32_t Flg)
+{
+    // A failure anywhere below is reported as false; nothing escapes to the caller's handler.
+    try {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr
+            || QCoreApplication::closingDown()) {
+            return false;
+        }
+        if (s_host == nullptr)
+            s_host = new FrmDig;
+        QPointer<QColorDialog> dialog = s_host->CmDig;
+        if (dialog->isVisible())
+            return false;
+
+        dialog->setOptions({});
+        dialog->setCurrentColor(qColorFromValue(lngCol));
+        dialog->setWindowTitle(QStringLiteral("色の選択"));
+
+        const int result = dialog->exec();
+        if (dialog.isNull())
+            return false;
+        if (result != QDialog::Accepted) {
+            // When the application quits, exec() returns with the chooser still up.
+            dialog->hide();
+            return false;
+        }
+        const QColor chosen = dialog->selectedColor();
+        if (!chosen.isValid())
+            return false;
+        lngCol = valueFromQColor(chosen);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
