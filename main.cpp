@@ -1,0 +1,19 @@
+#include "CloseRequests.h"
+#include "Frmmain.h"
+#include "Toolkit.h"
+
+#include <QApplication>
+#include <QSessionManager>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    Frmmain window(programDirectory());
+    // Every way the session or the system asks the program to end saves as the close box does.
+    CloseRequests closeRequests;
+    QObject::connect(&closeRequests, &CloseRequests::requested, &window, &QWidget::close);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+        [&window](QSessionManager&) { window.QueryUnload(); });
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# e2e.sh QUORVEL GETPIXEL WMCLOSE, on the X server in $DISPLAY with no window manager, so the
+# window's client area opens exactly at 289,194.
+set -euo pipefail
+quorvel=$1 getpixel=$2 wmclose=$3
+
+work=$(mktemp -d)
+trap 'pkill -P $$ 2>/dev/null || true; rm -rf "$work"' EXIT
+failures=0
+passes=0
+check() { # name, expected, actual
+    if [[ $2 == "$3" ]]; then
+        passes=$((passes + 1))
+    else
+        echo "FAIL: $1: expected '$2', got '$3'"
+        failures=$((failures + 1))
+    fi
+}
+
+# Window geometry on screen: client origin, and the controls the test touches (centres).
+ox=289 oy=194
+dropperA=($((ox + 120 + 20)) $((oy + 64 + 20)))   # on the arrow, right of the tip
+swatchA=($((ox + 8 + 12)) $((oy + 96 + 8)))
+storeA0=($((ox + 160 + 8)) $((oy + 40 + 16 + 8)))
+savSwatch0=($((ox + 160 + 51 + 8)) $((oy + 40 + 16 + 8)))
+savSwatch1=($((ox + 160 + 51 + 8)) $((oy + 40 + 16 + 17 + 8)))
+# A desktop of a known colour, red below 16 so a short code would have read back wrongly.
+
+xsetroot -solid '#0A8040'
+picked='#0A8040'
+pickedValue=$((0x40 * 65536 + 0x80 * 256 + 0x0A))
+
+start() {
+    "$work/quorvel" &
+    pid=$!
+    xdotool search --sync --onlyvisible --name '^Quorvel$' >/dev/null
+    sleep 0.3
+}
+
+stopped() { # waits for the program to end; its exit status lands in $status
+    status=0
+    wait "$pid" || status=$?
+}
+
+# The file the program must write: version, seven entries, lngMax 6, empty reserved.
+expected_file() { # entries...
+    {
+        printf '\x03\x00' && printf '1.0'
+        printf '\x01\x00\x07\x00\x00\x00\x00\x00\x00\x00'
+        for entry in "$@"; do
+            printf "\\x$(printf %02x ${#entry})\\x00" && printf '%s' "$entry"
+        done
+        printf '\x06\x00\x00\x00\x00\x00'
+    } > "$work/expected.dat"
+}
+defaults=()
+for k in 0 1 2 3 4 5 6; do defaults+=($((20 + 2 * k + 255 * 256 + 128 * 65536))); done
+
+for way in close-box sigterm; do
+    rm -f "$work/Liked.Dat"
+    cp "$quorvel" "$work/quorvel"
+    start
+    check "$way: first start shows the default favourite" '#14FF80' "$("$getpixel" "${savSwatch0[@]}")"
+
+    # Drag dropper A with real X input onto the desktop, outside the window.
+    xdotool mousemove "${dropperA[@]}" mousedown 1
+    sleep 0.2
+    xdotool mousemove 700 500
+    sleep 0.2
+    xdotool mousemove 702 501
+    sleep 0.2
+    xdotool mouseup 1
+    sleep 0.2
+    check "$way: A's swatch shows the picked pixel" "$picked" "$("$getpixel" "${swatchA[@]}")"
+
+    # Store A into favourite row 0.
+    xdotool mousemove "${storeA0[@]}" click 1
+    sleep 0.3
+    check "$way: row 0 shows A" "$picked" "$("$getpixel" "${savSwatch0[@]}")"
+
+    if [[ $way == close-box ]]; then
+        "$wmclose" Quorvel
+    else
+        kill -TERM "$pid"
+    fi
+    stopped
+    check "$way: the program ends normally" 0 "$status"
+
+    expected_file "$pickedValue" "${defaults[@]:1}"
+    if cmp -s "$work/expected.dat" "$work/Liked.Dat"; then
+        passes=$((passes + 1))
+    else
+        echo "FAIL: $way: Liked.Dat differs from the expected record"
+        od -An -tx1 "$work/Liked.Dat" || true
+        failures=$((failures + 1))
+    fi
+
+    # Started again, the stored colour is back in its row and the others are untouched.
+    start
+    check "$way: after a restart row 0 keeps A" "$picked" "$("$getpixel" "${savSwatch0[@]}")"
+    check "$way: after a restart row 1 keeps its default" '#16FF80' "$("$getpixel" "${savSwatch1[@]}")"
+    "$wmclose" Quorvel
+    stopped
+    check "$way: the second run ends normally" 0 "$status"
+done
+
+echo "$passes passed, $failures failed"
+((failures == 0))

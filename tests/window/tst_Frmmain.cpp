@@ -1,0 +1,573 @@
+// The main window on the offscreen platform: its design, the pick area's change chain, the
+// droppers' button rules, the favourite rows and the palette. Screen reads go through a fake.
+#include "ColourValue.h"
+#include "FakeScreen.h"
+#include "Frmmain.h"
+#include "mPlFile.h"
+
+#include <QColorDialog>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+#include <memory>
+
+using Module1::Colour;
+using Module1::RGB;
+
+Q_DECLARE_METATYPE(TwipsRect)
+
+namespace {
+
+struct Channels {
+    int red, green, blue;
+};
+
+Channels channels(Colour value)
+{
+    Channels c {};
+    Module1::ColToRGB(value, c.red, c.green, c.blue);
+    return c;
+}
+
+QString readout(const Frmmain& w)
+{
+    return w.LblRGB[0]->text() + "," + w.LblRGB[1]->text() + "," + w.LblRGB[2]->text();
+}
+
+void sendMouse(QWidget* widget, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    const QPointF local(5, 5);
+    QMouseEvent event(type, local, widget->mapToGlobal(local), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+mPlFile::tLiked likedRecord(std::vector<std::string> entries, int lngMax)
+{
+    return { "1.0", std::move(entries), lngMax, "" };
+}
+
+} // namespace
+
+class TestFrmmain : public QObject {
+    Q_OBJECT
+
+private:
+    // A fresh window in a directory of its own; the fake screen stays reachable for the test.
+    std::unique_ptr<Frmmain> makeWindow()
+    {
+        auto screen = std::make_unique<FakeScreen>(m_counters);
+        m_screen = screen.get();
+        auto window = std::make_unique<Frmmain>(dirPath(), std::move(screen));
+        return window;
+    }
+    std::filesystem::path dirPath() const { return m_dir->path().toStdString(); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    FakeScreen* m_screen = nullptr;
+    FakeScreen::Counters m_counters;
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_counters = {};
+    }
+
+    void changeRuleOfTextFields()
+    {
+        // The change chain relies on this: one synchronous signal per different text, none for
+        // the same text.
+        QLineEdit field;
+        field.setText("#000000");
+        QSignalSpy spy(&field, &QLineEdit::textChanged);
+        field.setText("#000000");
+        QCOMPARE(spy.count(), 0);
+        field.setText("#FF0000");
+        QCOMPARE(spy.count(), 1);
+        QTest::keyClicks(&field, "ab");
+        QCOMPARE(spy.count(), 3);
+    }
+
+    void designGeometry_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QRect>("pixels");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("the frame sits right of the pick area")
+            << "Fre" << QRect(160, 40, 169, 145) << "";
+        QTest::newRow("A's caption is element 1")
+            << "LblCK1" << QRect(8, 80, 81, 17) << "選択色　Ａ";
+        QTest::newRow("B's caption is element 0")
+            << "LblCK0" << QRect(8, 128, 81, 17) << "選択色　Ｂ";
+        QTest::newRow("C's caption is wider")
+            << "LblCK2" << QRect(8, 176, 113, 17) << "選択色の合成色　C";
+        QTest::newRow("A's swatch") << "Lblckcol0" << QRect(8, 96, 25, 17) << "";
+        QTest::newRow("A's code field is the widest")
+            << "TxtBGR_WEB0" << QRect(40, 96, 113, 18) << "#000000";
+        QTest::newRow("B's code field") << "TxtBGR_WEB1" << QRect(40, 144, 105, 18) << "#000000";
+        QTest::newRow("C's code field") << "TxtBGR_WEB2" << QRect(40, 192, 105, 18) << "#000000";
+        QTest::newRow("dropper for A") << "Img0" << QRect(120, 64, 32, 32) << "";
+        QTest::newRow("dropper for B") << "Img1" << QRect(120, 120, 32, 32) << "";
+        QTest::newRow("red caption") << "Label20" << QRect(160, 192, 17, 17) << "R ";
+        QTest::newRow("green caption") << "Label21" << QRect(200, 192, 17, 17) << "G";
+        QTest::newRow("blue caption") << "Label22" << QRect(240, 192, 17, 17) << "B ";
+        QTest::newRow("red readout lies over its caption")
+            << "LblRGB0" << QRect(168, 192, 30, 16) << "";
+        QTest::newRow("blue readout") << "LblRGB2" << QRect(248, 192, 30, 16) << "";
+        QTest::newRow("palette swatch 0") << "Lblcolor0" << QRect(8, 8, 10, 10) << "";
+    }
+
+    void designGeometry()
+    {
+        QFETCH(QString, control);
+        QFETCH(QRect, pixels);
+        QFETCH(QString, caption);
+        const auto w = makeWindow();
+        const QHash<QString, QWidget*> byName {
+            { "Fre", w->Fre },
+            { "LblCK0", w->LblCK[0] },
+            { "LblCK1", w->LblCK[1] },
+            { "LblCK2", w->LblCK[2] },
+            { "Lblckcol0", w->Lblckcol[0] },
+            { "TxtBGR_WEB0", w->TxtBGR_WEB[0] },
+            { "TxtBGR_WEB1", w->TxtBGR_WEB[1] },
+            { "TxtBGR_WEB2", w->TxtBGR_WEB[2] },
+            { "Img0", w->Img[0] },
+            { "Img1", w->Img[1] },
+            { "Label20", w->Label2[0] },
+            { "Label21", w->Label2[1] },
+            { "Label22", w->Label2[2] },
+            { "LblRGB0", w->LblRGB[0] },
+            { "LblRGB2", w->LblRGB[2] },
+            { "Lblcolor0", w->Lblcolor(0) },
+        };
+        QWidget* widget = byName.value(control);
+        QVERIFY(widget);
+        QCOMPARE(widget->geometry(), pixels);
+        if (auto* label = qobject_cast<QLabel*>(widget); label && !caption.isEmpty())
+            QCOMPARE(label->text(), caption);
+        if (auto* field = qobject_cast<QLineEdit*>(widget))
+            QCOMPARE(field->text(), caption);
+    }
+
+    void windowAfterStartUp()
+    {
+        const auto w = makeWindow();
+        QCOMPARE(w->windowTitle(), QString("Quorvel"));
+        QCOMPARE(w->size(), QSize(339, 219));
+        QCOMPARE(w->pos(), QPoint(289, 194));
+        QCOMPARE(w->minimumSize(), w->maximumSize());
+        QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(w->TxtBGR_WEB[2]->isReadOnly());
+        QVERIFY(!w->TxtBGR_WEB[0]->isReadOnly());
+        QVERIFY(!w->VScl->isEnabled());
+        QCOMPARE(w->VScl->maximum(), 3);
+        for (ColourLabel* swatch : w->Lblckcol)
+            QCOMPARE(swatch->BackColor(), 0);
+        for (ImageControl* dropper : w->Img)
+            QVERIFY(!dropper->Picture().isNull());
+        QVERIFY(w->Imgbak->isHidden());
+        // The readout shows the colour of the last favourite row filled.
+        const Channels last = channels(RGB(32, 255, 128));
+        QCOMPARE(readout(*w), QString("%1,%2,%3").arg(last.red).arg(last.green).arg(last.blue));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QCOMPARE(QApplication::focusWidget(), w->TxtBGR_WEB[0]);
+        // Focus order from A's field.
+        const QList<QWidget*> expected { w->TxtBGR_WEB[1], w->TxtBGR_WEB[2], w->Pic,
+            w->TxtsavCol(0), w->CmdA(0), w->CmdB(0), w->CmdC(0) };
+        QWidget* at = w->TxtBGR_WEB[0];
+        for (QWidget* next : expected) {
+            at = at->nextInFocusChain();
+            while (at->focusPolicy() == Qt::NoFocus || !at->isVisible())
+                at = at->nextInFocusChain();
+            QCOMPARE(at, next);
+        }
+    }
+
+    void typedCodes_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<Colour>("swatch");
+        QTest::addColumn<Colour>("mix");
+        QTest::addColumn<QString>("mixCode");
+        QTest::newRow("red into A with B black makes C half red")
+            << 0 << "#FF0000" << RGB(255, 0, 0) << RGB(128, 0, 0) << "#800000";
+        QTest::newRow("a short code into B is read as left-aligned pairs")
+            << 1 << "1FF00" << RGB(31, 240, 0) << RGB(16, 120, 0) << "#107800";
+        QTest::newRow("the RGB notation into A")
+            << 0 << "RGB(010,020,030)" << RGB(10, 20, 30) << RGB(5, 10, 15) << "#050A0F";
+        QTest::newRow("a code that does not parse paints black")
+            << 0 << "xyz" << RGB(0, 0, 0) << RGB(0, 0, 0) << "#000000";
+    }
+
+    void typedCodes()
+    {
+        QFETCH(int, slot);
+        QFETCH(QString, typed);
+        QFETCH(Colour, swatch);
+        QFETCH(Colour, mix);
+        QFETCH(QString, mixCode);
+        const auto w = makeWindow();
+        QLineEdit* field = w->TxtBGR_WEB[std::size_t(slot)];
+        field->clear();
+        QTest::keyClicks(field, typed);
+        QCOMPARE(field->text(), typed);
+        QCOMPARE(w->Lblckcol[std::size_t(slot)]->BackColor(), swatch);
+        QCOMPARE(w->Lblckcol[2]->BackColor(), mix);
+        QCOMPARE(w->TxtBGR_WEB[2]->text(), mixCode);
+        const Channels c = channels(mix);
+        QCOMPARE(readout(*w), QString("%1,%2,%3").arg(c.red).arg(c.green).arg(c.blue));
+    }
+
+    void mixCodeFieldIsNotEditable()
+    {
+        const auto w = makeWindow();
+        QTest::keyClicks(w->TxtBGR_WEB[2], "FF");
+        QCOMPARE(w->TxtBGR_WEB[2]->text(), QString("#000000"));
+    }
+
+    void dragSamplesIntoItsSlot_data()
+    {
+        QTest::addColumn<int>("dropper");
+        QTest::newRow("the first dropper picks A") << 0;
+        QTest::newRow("the second dropper picks B") << 1;
+    }
+
+    void dragSamplesIntoItsSlot()
+    {
+        QFETCH(int, dropper);
+        const auto w = makeWindow();
+        const int other = 1 - dropper;
+        w->TxtBGR_WEB[std::size_t(other)]->setText("#204060");
+        ImageControl* img = w->Img[std::size_t(dropper)];
+
+        sendMouse(img, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        QVERIFY(img->Picture().isNull());
+        QVERIFY(QGuiApplication::overrideCursor());
+        QCOMPARE(QGuiApplication::overrideCursor()->hotSpot(), QPoint(16, 16));
+        QCOMPARE(QWidget::mouseGrabber(), img);
+
+        const Colour pixel = RGB(1, 255, 0);
+        m_screen->cursor = { 1234, -56 };
+        m_screen->pixel = pixel;
+        sendMouse(img, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(w->ptCursor.x, 1234);
+        QCOMPARE(w->ptCursor.y, -56);
+        QCOMPARE(w->Lblckcol[std::size_t(dropper)]->BackColor(), pixel);
+        QCOMPARE(w->TxtBGR_WEB[std::size_t(dropper)]->text(), QString("#01FF00"));
+        const Colour mix = Module1::ColMix(pixel, RGB(0x20, 0x40, 0x60));
+        QCOMPARE(w->Lblckcol[2]->BackColor(), mix);
+        QCOMPARE(w->TxtBGR_WEB[2]->text(), QString::fromStdString(Module1::colourCode(mix)));
+        const Channels c = channels(mix);
+        QCOMPARE(readout(*w), QString("%1,%2,%3").arg(c.red).arg(c.green).arg(c.blue));
+        QCOMPARE(m_counters.gets, 1);
+        QCOMPARE(m_counters.releases, 1);
+
+        sendMouse(img, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        QVERIFY(!img->Picture().isNull());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(QWidget::mouseGrabber(), nullptr);
+    }
+
+    void samplesOnlyWithTheLeftButtonAlone_data()
+    {
+        QTest::addColumn<int>("pressed");
+        QTest::addColumn<int>("held");
+        QTest::addColumn<bool>("lifts");
+        QTest::addColumn<bool>("samples");
+        QTest::newRow("left press and left held samples")
+            << int(Qt::LeftButton) << int(Qt::LeftButton) << true << true;
+        QTest::newRow("right press neither lifts nor samples")
+            << int(Qt::RightButton) << int(Qt::RightButton) << false << false;
+        QTest::newRow("middle press neither lifts nor samples")
+            << int(Qt::MiddleButton) << int(Qt::MiddleButton) << false << false;
+        QTest::newRow("left and right held together do not sample")
+            << int(Qt::LeftButton) << int(Qt::LeftButton | Qt::RightButton) << true << false;
+    }
+
+    void samplesOnlyWithTheLeftButtonAlone()
+    {
+        QFETCH(int, pressed);
+        QFETCH(int, held);
+        QFETCH(bool, lifts);
+        QFETCH(bool, samples);
+        const auto w = makeWindow();
+        ImageControl* img = w->Img[0];
+        m_screen->pixel = RGB(200, 100, 50);
+        sendMouse(
+            img, QEvent::MouseButtonPress, Qt::MouseButton(pressed), Qt::MouseButtons(pressed));
+        QCOMPARE(img->Picture().isNull(), lifts);
+        QCOMPARE(QGuiApplication::overrideCursor() != nullptr, lifts);
+        sendMouse(img, QEvent::MouseMove, Qt::NoButton, Qt::MouseButtons(held));
+        QCOMPARE(w->Lblckcol[0]->BackColor(), samples ? RGB(200, 100, 50) : 0);
+        QCOMPARE(m_counters.gets, samples ? 1 : 0);
+        // Releasing any button restores the dropper, the pointer and the capture.
+        sendMouse(img, QEvent::MouseButtonRelease, Qt::MouseButton(pressed), Qt::NoButton);
+        QVERIFY(!img->Picture().isNull());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(QWidget::mouseGrabber(), nullptr);
+    }
+
+    void unreadablePixelChangesNothing()
+    {
+        const auto w = makeWindow();
+        w->TxtBGR_WEB[0]->setText("#123456");
+        const QString before = readout(*w);
+        m_screen->pixel = Module1::kInvalidColour;
+        sendMouse(w->Img[0], QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(w->Img[0], QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(w->Lblckcol[0]->BackColor(), RGB(0x12, 0x34, 0x56));
+        QCOMPARE(w->TxtBGR_WEB[0]->text(), QString("#123456"));
+        QCOMPARE(readout(*w), before);
+        QCOMPARE(m_counters.releases, m_counters.gets);
+        sendMouse(w->Img[0], QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    }
+
+    void samePixelTwiceRaisesNoChange()
+    {
+        const auto w = makeWindow();
+        QSignalSpy changes(w->TxtBGR_WEB[0], &QLineEdit::textChanged);
+        m_screen->pixel = RGB(9, 8, 7);
+        sendMouse(w->Img[0], QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(w->Img[0], QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        sendMouse(w->Img[0], QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        sendMouse(w->Img[0], QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(w->Lblckcol[0]->BackColor(), RGB(9, 8, 7));
+        QCOMPARE(m_counters.gets, 2);
+        QCOMPARE(m_counters.releases, 2);
+    }
+
+    // ---- Favourite rows ----
+
+    void defaultFavouritesWithoutAFile()
+    {
+        const auto w = makeWindow();
+        for (int k = 0; k < 7; ++k) {
+            const Colour expected = RGB(20 + 2 * k, 255, 128);
+            QCOMPARE(w->LblsavCol(k)->BackColor(), expected);
+            QCOMPARE(w->TxtsavCol(k)->text(), QString("#%1FF80").arg(20 + 2 * k, 2, 16).toUpper());
+        }
+    }
+
+    void favouriteRowsLayout()
+    {
+        const auto w = makeWindow();
+        QCOMPARE(w->CmdA.count(), 7);
+        QCOMPARE(w->TxtsavCol.count(), 7);
+        QCOMPARE(twipsGeometry(w->VScl).left, 2235);
+        QCOMPARE(w->Pic->width(), pixelsFromTwips(2490));
+        QCOMPARE(w->Pic->height(), pixelsFromTwips(7 * 255 + 10));
+        for (int k = 0; k < 7; ++k) {
+            const std::array<QWidget*, 5> row { w->CmdA(k), w->CmdB(k), w->CmdC(k), w->LblsavCol(k),
+                w->TxtsavCol(k) };
+            const std::array<int, 5> lefts { 0, 255, 510, 765, 1020 };
+            const std::array<int, 5> widths { 255, 255, 255, 255, 1215 };
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                const TwipsRect r = twipsGeometry(row[i]);
+                QCOMPARE(r.left, lefts[i]);
+                QCOMPARE(r.top, 255 * k);
+                QCOMPARE(r.width, widths[i]);
+                QVERIFY(!row[i]->isHidden());
+            }
+            QCOMPARE(w->CmdA(k)->text(), QString("A"));
+            QCOMPARE(w->CmdB(k)->text(), QString("B"));
+            QCOMPARE(w->CmdC(k)->text(), QString("C"));
+        }
+    }
+
+    void storeButtonsCopyTheirSlotExactly_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("slot");
+        QTest::newRow("A into the first row") << 0 << 0;
+        QTest::newRow("B into a middle row") << 3 << 1;
+        QTest::newRow("C into the last row") << 6 << 2;
+    }
+
+    void storeButtonsCopyTheirSlotExactly()
+    {
+        QFETCH(int, row);
+        QFETCH(int, slot);
+        const auto w = makeWindow();
+        w->TxtBGR_WEB[0]->setText("#01FF00");
+        w->TxtBGR_WEB[1]->setText("#FF0001");
+        const Colour source = w->Lblckcol[std::size_t(slot)]->BackColor();
+        const std::array<ControlArray<QPushButton>*, 3> buttons { &w->CmdA, &w->CmdB, &w->CmdC };
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QTest::mouseClick((*buttons[std::size_t(slot)])(row), Qt::LeftButton);
+        QCOMPARE(w->LblsavCol(row)->BackColor(), source);
+        QCOMPARE(w->TxtsavCol(row)->text(), QString::fromStdString(Module1::colourCode(source)));
+        QVERIFY(w->TxtsavCol(row)->hasFocus());
+        const Channels c = channels(source);
+        QCOMPARE(readout(*w), QString("%1,%2,%3").arg(c.red).arg(c.green).arg(c.blue));
+        // Other rows keep their colours.
+        for (int k = 0; k < 7; ++k)
+            if (k != row)
+                QCOMPARE(w->LblsavCol(k)->BackColor(), RGB(20 + 2 * k, 255, 128));
+    }
+
+    void typingIntoARowRepaintsOnEveryKeystroke()
+    {
+        const auto w = makeWindow();
+        QLineEdit* field = w->TxtsavCol(2);
+        field->clear();
+        QCOMPARE(w->LblsavCol(2)->BackColor(), 0);
+        QTest::keyClicks(field, "F");
+        QCOMPARE(w->LblsavCol(2)->BackColor(), RGB(0, 0, 15));
+        QTest::keyClicks(field, "F");
+        QCOMPARE(w->LblsavCol(2)->BackColor(), RGB(0, 0, 255));
+        QTest::keyClicks(field, "8000");
+        QCOMPARE(w->LblsavCol(2)->BackColor(), RGB(255, 128, 0));
+        QCOMPARE(w->LblsavCol(3)->BackColor(), RGB(26, 255, 128));
+    }
+
+    void favouritesSurviveARestart()
+    {
+        {
+            const auto w = makeWindow();
+            w->TxtBGR_WEB[0]->setText("#01FF00");
+            w->CmdA(4)->click();
+            w->close();
+        }
+        const auto bytes = readFile(dirPath() / "Liked.Dat");
+        QVERIFY(!bytes.empty());
+        const auto record = mPlFile::decodeLiked(bytes);
+        QVERIFY(record);
+        QCOMPARE(record->lngMax, 6);
+        QCOMPARE(record->strVersion, std::string("1.0"));
+        QCOMPARE(record->strCol.at(4), std::to_string(RGB(1, 255, 0)));
+        for (int restart = 0; restart < 2; ++restart) {
+            const auto w = makeWindow();
+            QCOMPARE(w->LblsavCol(4)->BackColor(), RGB(1, 255, 0));
+            QCOMPARE(w->TxtsavCol(4)->text(), QString("#01FF00"));
+            QCOMPARE(w->LblsavCol(3)->BackColor(), RGB(26, 255, 128));
+            w->close();
+        }
+    }
+
+    void favouritesFiles_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QList<int>>("expected");
+        std::vector<std::string> eight;
+        for (int k = 0; k < 8; ++k)
+            eight.push_back(std::to_string(RGB(k, 2 * k, 3 * k)));
+        const auto eightBytes = mPlFile::encodeLiked(likedRecord(eight, 7));
+        QList<int> firstSeven;
+        for (int k = 0; k < 7; ++k)
+            firstSeven << RGB(k, 2 * k, 3 * k);
+        QList<int> defaults;
+        for (int k = 0; k < 7; ++k)
+            defaults << RGB(20 + 2 * k, 255, 128);
+        QTest::newRow("eight entries load and the rows show the first seven") << QByteArray(
+            reinterpret_cast<const char*>(eightBytes.data()), qsizetype(eightBytes.size()))
+                                                                              << firstSeven;
+        auto shortBytes = mPlFile::encodeLiked(likedRecord({ "1", "2", "3", "4", "5" }, 4));
+        QTest::newRow("five entries give the defaults") << QByteArray(
+            reinterpret_cast<const char*>(shortBytes.data()), qsizetype(shortBytes.size()))
+                                                        << defaults;
+        QTest::newRow("garbage gives the defaults")
+            << QByteArray("not a favourites file") << defaults;
+        QTest::newRow("an empty file gives the defaults") << QByteArray() << defaults;
+    }
+
+    void favouritesFiles()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QList<int>, expected);
+        writeFile(dirPath() / "Liked.Dat", { file.begin(), file.end() });
+        {
+            const auto w = makeWindow();
+            for (int k = 0; k < 7; ++k)
+                QCOMPARE(w->LblsavCol(k)->BackColor(), expected[k]);
+            w->close();
+        }
+        // The next close writes seven entries.
+        const auto record = mPlFile::decodeLiked(readFile(dirPath() / "Liked.Dat"));
+        QVERIFY(record);
+        QCOMPARE(record->strCol.size(), std::size_t(7));
+    }
+
+    // ---- Palette ----
+
+    void paletteColoursAndPlaces()
+    {
+        const auto w = makeWindow();
+        QCOMPARE(w->Lblcolor.count(), 28);
+        const std::array<Colour, 28> expected { RGB(0, 0, 0), RGB(128, 128, 128), RGB(128, 0, 0),
+            RGB(128, 128, 0), RGB(0, 128, 0), RGB(0, 128, 128), RGB(0, 0, 128), RGB(128, 0, 128),
+            RGB(128, 128, 64), RGB(0, 64, 64), RGB(0, 64, 255), RGB(0, 64, 128), RGB(64, 0, 255),
+            RGB(128, 64, 0), RGB(255, 255, 255), RGB(192, 192, 192), RGB(255, 0, 0),
+            RGB(255, 255, 0), RGB(0, 255, 0), RGB(0, 255, 255), RGB(0, 0, 255), RGB(255, 0, 255),
+            RGB(255, 255, 128), RGB(0, 255, 128), RGB(128, 255, 255), RGB(128, 128, 255),
+            RGB(255, 0, 128), RGB(255, 128, 64) };
+        for (int i = 0; i < 28; ++i) {
+            QCOMPARE(w->Lblcolor(i)->BackColor(), expected[std::size_t(i)]);
+            QCOMPARE(
+                w->Lblcolor(i)->geometry(), QRect(8 + 10 * (i % 14), 8 + 10 * (i / 14), 10, 10));
+            QVERIFY(!w->Lblcolor(i)->isHidden());
+        }
+    }
+
+    void paletteChooser_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("a chosen colour replaces the swatch") << true;
+        QTest::newRow("a cancelled chooser leaves the swatch") << false;
+    }
+
+    void paletteChooser()
+    {
+        QFETCH(bool, accept);
+        const auto w = makeWindow();
+        const QString readoutBefore = readout(*w);
+        const Colour before = w->Lblcolor(5)->BackColor();
+        const Colour chosen = RGB(12, 34, 56);
+        QString title;
+        Colour offered = -1;
+        QTimer::singleShot(0, w.get(), [&] {
+            auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            title = dialog->windowTitle();
+            offered = valueFromQColor(dialog->currentColor());
+            dialog->setCurrentColor(qColorFromValue(chosen));
+            if (accept)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+        QTest::mouseDClick(w->Lblcolor(5), Qt::LeftButton);
+        QCOMPARE(title, QString("色の選択"));
+        QCOMPARE(offered, before);
+        QCOMPARE(w->Lblcolor(5)->BackColor(), accept ? chosen : before);
+        // Nothing else moves.
+        QCOMPARE(readout(*w), readoutBefore);
+        QCOMPARE(w->Lblckcol[0]->BackColor(), 0);
+        QCOMPARE(w->LblsavCol(0)->BackColor(), RGB(20, 255, 128));
+        QCOMPARE(w->Lblcolor(4)->BackColor(), RGB(0, 128, 0));
+    }
+};
+
+QTEST_MAIN(TestFrmmain)
+#include "tst_Frmmain.moc"

@@ -1,0 +1,101 @@
+// The droppers on a real X server with real input: a drag from a dropper across windows of known
+// colours, outside the program's own window, picks their exact pixels into A or B, and C follows
+// as their mix.
+#include "Frmmain.h"
+#include "XInput.h"
+
+#include "ColourValue.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using Module1::Colour;
+using Module1::RGB;
+
+class TestDrag : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<Frmmain> m_window;
+
+    // The centre of a dropper's arrow on screen (the arrow fills the picture's lower right).
+    QPoint dropperSpot(int index) const
+    {
+        const ImageControl* img = m_window->Img[std::size_t(index)];
+        return img->mapToGlobal(QPoint(22, 22));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_window = std::make_unique<Frmmain>(m_dir.path().toStdString());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanupTestCase() { m_window.reset(); }
+
+    void dragPicksExactPixels_data()
+    {
+        QTest::addColumn<int>("dropper");
+        QTest::addColumn<QList<QColor>>("colours");
+        QTest::newRow("dropper A across three colours, red below 16 among them")
+            << 0 << QList<QColor> { QColor(1, 255, 0), QColor(200, 30, 90), QColor(10, 128, 64) };
+        QTest::newRow("dropper B across white and a dark blue")
+            << 1 << QList<QColor> { QColor(255, 255, 255), QColor(0, 0, 40) };
+    }
+
+    void dragPicksExactPixels()
+    {
+        QFETCH(int, dropper);
+        QFETCH(QList<QColor>, colours);
+        std::vector<std::unique_ptr<SolidWindow>> areas;
+        for (int i = 0; i < colours.size(); ++i) {
+            areas.push_back(
+                std::make_unique<SolidWindow>(QRect(700 + 60 * i, 600, 50, 50), colours[i]));
+            QVERIFY(areas.back()->isShown());
+        }
+        ImageControl* img = m_window->Img[std::size_t(dropper)];
+        const Colour other = m_window->Lblckcol[std::size_t(1 - dropper)]->BackColor();
+
+        const QPoint start = dropperSpot(dropper);
+        QVERIFY(fakeMotion(start.x(), start.y()));
+        QVERIFY(fakeButton(1, true));
+        QTRY_VERIFY(img->Picture().isNull());
+        QVERIFY(QGuiApplication::overrideCursor());
+
+        for (int i = 0; i < colours.size(); ++i) {
+            const Colour expected = valueFromQColor(areas[std::size_t(i)]->shownColour());
+            QVERIFY(fakeMotion(725 + 60 * i, 625));
+            QVERIFY(fakeMotion(726 + 60 * i, 624));
+            QTRY_COMPARE(m_window->Lblckcol[std::size_t(dropper)]->BackColor(), expected);
+            QCOMPARE(m_window->TxtBGR_WEB[std::size_t(dropper)]->text(),
+                QString::fromStdString(Module1::colourCode(expected)));
+            const Colour mix = Module1::ColMix(expected, other);
+            QCOMPARE(m_window->Lblckcol[2]->BackColor(), mix);
+            QCOMPARE(
+                m_window->TxtBGR_WEB[2]->text(), QString::fromStdString(Module1::colourCode(mix)));
+            QCOMPARE(m_window->ptCursor.x, 726 + 60 * i);
+            QCOMPARE(m_window->ptCursor.y, 624);
+        }
+
+        QVERIFY(fakeButton(1, false));
+        QTRY_VERIFY(!img->Picture().isNull());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(QWidget::mouseGrabber(), nullptr);
+
+        // Moving without the button samples nothing.
+        const Colour kept = m_window->Lblckcol[std::size_t(dropper)]->BackColor();
+        QVERIFY(fakeMotion(start.x(), start.y()));
+        QVERIFY(fakeMotion(725, 625));
+        QTest::qWait(50);
+        QCOMPARE(m_window->Lblckcol[std::size_t(dropper)]->BackColor(), kept);
+    }
+};
+
+QTEST_MAIN(TestDrag)
+#include "tst_drag.moc"

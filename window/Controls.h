@@ -1,0 +1,78 @@
+// The few control kinds the main window needs beyond Qt's own: a label whose background is a
+// colour value and that reports double-clicks, an image that reports presses, moves and releases
+// with the button state as the window's handlers read it, and the conversions of positions from
+// twips, the unit of the window's design.
+#pragma once
+
+#include "Module1.h"
+
+#include <QLabel>
+#include <QPixmap>
+
+#include <cmath>
+
+// Mouse button state as the handlers read it: 1 left, 2 right, 4 middle, summed when several are
+// held.
+enum MouseButtonBit : int { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
+int buttonBits(Qt::MouseButtons buttons);
+
+// Twips are 1/1440 inch; at 96 dots per inch 15 of them make one pixel. Everything beyond that is
+// Qt's own high-DPI scaling.
+inline constexpr int kTwipsPerPixel = 15;
+inline int pixelsFromTwips(double twips) { return int(std::lround(twips / kTwipsPerPixel)); }
+inline int twipsFromPixels(int pixels) { return pixels * kTwipsPerPixel; }
+
+struct TwipsRect {
+    int left;
+    int top;
+    int width;
+    int height;
+};
+// Places a child whose container measures in twips.
+void placeInTwips(QWidget* widget, TwipsRect rect);
+// A child's geometry read back in twips.
+TwipsRect twipsGeometry(const QWidget* widget);
+
+// A label painted in one colour value, optionally with a single sunken border.
+class ColourLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+    Module1::Colour BackColor() const { return m_backColor; }
+    void setBackColor(Module1::Colour value);
+
+signals:
+    void doubleClicked();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    Module1::Colour m_backColor = 0;
+};
+
+// An image control: shows a picture and reports mouse events with their button state.
+class ImageControl : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+    // The picture shown; a null pixmap clears it.
+    QPixmap Picture() const { return m_picture; }
+    void setPicture(const QPixmap& picture);
+
+signals:
+    // The button that went down or up, and for moves the buttons held, as buttonBits.
+    void mouseDown(int button);
+    void mouseMove(int buttons);
+    void mouseUp(int button);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QPixmap m_picture;
+};

@@ -1,0 +1,506 @@
+#include "Frmmain.h"
+
+#include "ColourValue.h"
+#include "FrmDig.h"
+#include "Module1.h"
+#include "Pictures.h"
+#include "Toolkit.h"
+#include "mPlFile.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+
+#include <charconv>
+#include <string>
+
+using Module1::Colour;
+
+namespace {
+
+// The design, in twips: Fre and Pic children are placed in twips, the window's own children are
+// converted to pixels once.
+constexpr TwipsRect kClientArea { 4335, 2910, 5085, 3285 };
+constexpr TwipsRect kFre { 2400, 600, 2535, 2175 };
+constexpr TwipsRect kPic { 0, 240, 2535, 1815 };
+constexpr TwipsRect kCmdA { 0, 0, 255, 255 };
+constexpr TwipsRect kCmdB { 240, 0, 255, 255 };
+constexpr TwipsRect kCmdC { 480, 0, 255, 255 };
+constexpr TwipsRect kLblsavCol { 720, 0, 255, 255 };
+constexpr TwipsRect kTxtsavCol { 960, 0, 1215, 270 };
+constexpr TwipsRect kVScl { 2160, 0, 255, 1815 };
+constexpr TwipsRect kLabel1 { 840, 0, 855, 300 };
+constexpr std::array<int, 2> kLine1Y { 135, 120 };
+constexpr int kLine1Length = 2520;
+constexpr TwipsRect kLblcolor { 120, 120, 150, 150 };
+constexpr TwipsRect kImgbak { 5160, 120, 480, 480 };
+constexpr std::array<TwipsRect, 2> kImg { { { 1800, 960, 480, 480 }, { 1800, 1800, 480, 480 } } };
+constexpr std::array<TwipsRect, 3> kLblCK { { { 120, 1920, 1215, 255 }, { 120, 1200, 1215, 255 },
+    { 120, 2640, 1695, 255 } } };
+constexpr std::array<TwipsRect, 3> kLblckcol { { { 120, 1440, 375, 255 }, { 120, 2160, 375, 255 },
+    { 120, 2880, 375, 255 } } };
+constexpr std::array<TwipsRect, 3> kTxtBGR_WEB { { { 600, 1440, 1695, 270 },
+    { 600, 2160, 1575, 270 }, { 600, 2880, 1575, 270 } } };
+constexpr std::array<TwipsRect, 3> kLabel2 { { { 2400, 2880, 255, 255 }, { 3000, 2880, 255, 255 },
+    { 3600, 2880, 255, 255 } } };
+constexpr std::array<TwipsRect, 3> kLblRGB { { { 2520, 2880, 450, 240 }, { 3120, 2880, 450, 240 },
+    { 3720, 2880, 450, 240 } } };
+
+// Captions; LblCK(1) stands above A's swatch and LblCK(0) above B's.
+const char* const kCaption = "Quorvel";
+const std::array<const char*, 3> kLblCKCaption { "選択色　Ｂ", "選択色　Ａ", "選択色の合成色　C" };
+const std::array<const char*, 3> kLabel2Caption { "R ", "G", "B " };
+const char* const kLabel1Caption = "お気に入り";
+const char* const kBlackCode = "#000000";
+
+// Font sizes, in pixels, that keep every caption and code legible in its box.
+constexpr int kCaptionPixels = 12;
+constexpr int kFieldPixels = 11;
+
+constexpr int kFavouriteRows = 7;
+constexpr int kPaletteSwatches = 28;
+
+Frmmain* s_instance = nullptr;
+
+QString fromUtf8(const char* text) { return QString::fromUtf8(text); }
+
+void makeSwatch(ColourLabel* swatch, Colour colour)
+{
+    swatch->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    swatch->setLineWidth(1);
+    swatch->setBackColor(colour);
+}
+
+void makeCodeField(QLineEdit* field)
+{
+    QFont font = field->font();
+    font.setPixelSize(kFieldPixels);
+    field->setFont(font);
+    field->setTextMargins(0, 0, 0, 0);
+    field->setText(QString::fromLatin1(kBlackCode));
+}
+
+// One Change of a colour field: the colour its text parses to, missing channels as zeros.
+Colour parsedColour(const QLineEdit* field)
+{
+    std::int32_t red = 0;
+    std::int32_t green = 0;
+    std::int32_t blue = 0;
+    Module1::ColFromText(field->text().toStdString(), blue, green, red);
+    return Module1::RGB(red, green, blue);
+}
+
+} // namespace
+
+Frmmain::Frmmain(std::filesystem::path programDir, std::unique_ptr<Screen> screen, QWidget* parent)
+    : QWidget(parent)
+    , Fre(new QWidget(this))
+    , Pic(new QWidget(Fre))
+    , CmdA(new QPushButton(Pic))
+    , CmdB(new QPushButton(Pic))
+    , CmdC(new QPushButton(Pic))
+    , LblsavCol(new ColourLabel(Pic))
+    , TxtsavCol(new QLineEdit(Pic))
+    , VScl(new QScrollBar(Qt::Vertical, Pic))
+    , Label1(new QLabel(Fre))
+    , Line1 { new QFrame(Fre), new QFrame(Fre) }
+    , Lblcolor(new ColourLabel(this))
+    , Imgbak(new ImageControl(this))
+    , Img { new ImageControl(this), new ImageControl(this) }
+    , LblCK { new QLabel(this), new QLabel(this), new QLabel(this) }
+    , Lblckcol { new ColourLabel(this), new ColourLabel(this), new ColourLabel(this) }
+    , TxtBGR_WEB { new QLineEdit(this), new QLineEdit(this), new QLineEdit(this) }
+    , Label2 { new QLabel(this), new QLabel(this), new QLabel(this) }
+    , LblRGB { new QLabel(this), new QLabel(this), new QLabel(this) }
+    , m_screen(std::move(screen))
+{
+    s_instance = this;
+    mPlFile::strAppPath = std::move(programDir);
+    createControls();
+    wireHandlers();
+    Form_Load();
+    setFocusOrder();
+}
+
+Frmmain::~Frmmain()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+Frmmain* Frmmain::instance() { return s_instance; }
+
+void Frmmain::createControls()
+{
+    setWindowTitle(QString::fromLatin1(kCaption));
+    setWindowIcon(::windowIcon());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+        | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    QFont font = this->font();
+    font.setPixelSize(kCaptionPixels);
+    setFont(font);
+    const QRect client(pixelsFromTwips(kClientArea.left), pixelsFromTwips(kClientArea.top),
+        pixelsFromTwips(kClientArea.width), pixelsFromTwips(kClientArea.height));
+    setFixedSize(client.size());
+    move(client.topLeft());
+
+    // Favourites: the frame, the rule under its caption, and the picture box with row 0.
+    placeInTwips(Fre, kFre);
+    placeInTwips(Pic, kPic);
+    for (std::size_t i = 0; i < Line1.size(); ++i) {
+        Line1[i]->setGeometry(0, pixelsFromTwips(kLine1Y[i]), pixelsFromTwips(kLine1Length) + 1, 1);
+        Line1[i]->setAutoFillBackground(true);
+        QPalette pal = Line1[i]->palette();
+        pal.setColor(QPalette::Window, pal.color(i == 0 ? QPalette::Light : QPalette::Mid));
+        Line1[i]->setPalette(pal);
+    }
+    Label1->setText(fromUtf8(kLabel1Caption));
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setAutoFillBackground(true);
+    placeInTwips(Label1, kLabel1);
+    // Sized to its caption, about the design's centre.
+    const int captionWidth = QFontMetrics(Label1->font()).horizontalAdvance(Label1->text()) + 4;
+    const int centre = Label1->geometry().center().x();
+    Label1->setGeometry(centre - captionWidth / 2, Label1->y(), captionWidth, Label1->height());
+
+    const std::array<std::pair<QPushButton*, const char*>, 3> buttons { { { CmdA(0), "A" },
+        { CmdB(0), "B" }, { CmdC(0), "C" } } };
+    const std::array<TwipsRect, 3> buttonPlaces { kCmdA, kCmdB, kCmdC };
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        QPushButton* button = buttons[i].first;
+        button->setText(QString::fromLatin1(buttons[i].second));
+        button->setStyleSheet(QStringLiteral("padding: 0px;"));
+        button->setFocusPolicy(Qt::StrongFocus);
+        placeInTwips(button, buttonPlaces[i]);
+    }
+    makeSwatch(LblsavCol(0), 0);
+    placeInTwips(LblsavCol(0), kLblsavCol);
+    makeCodeField(TxtsavCol(0));
+    placeInTwips(TxtsavCol(0), kTxtsavCol);
+    VScl->setMaximum(3);
+    VScl->setEnabled(false);
+    placeInTwips(VScl, kVScl);
+
+    // The palette's first swatch; the rest are loaded from it at start-up.
+    Lblcolor(0)->setFrameStyle(QFrame::NoFrame);
+    Lblcolor(0)->setBackColor(valueFromQColor(palette().color(QPalette::Base)));
+    placeInTwips(Lblcolor(0), kLblcolor);
+
+    // The pick area.
+    placeInTwips(Imgbak, kImgbak);
+    Imgbak->setPicture(dropperPicture());
+    Imgbak->hide();
+    for (std::size_t i = 0; i < Img.size(); ++i) {
+        placeInTwips(Img[i], kImg[i]);
+        Img[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        LblCK[i]->setText(fromUtf8(kLblCKCaption[i]));
+        placeInTwips(LblCK[i], kLblCK[i]);
+        makeSwatch(Lblckcol[i], 0);
+        placeInTwips(Lblckcol[i], kLblckcol[i]);
+        makeCodeField(TxtBGR_WEB[i]);
+        placeInTwips(TxtBGR_WEB[i], kTxtBGR_WEB[i]);
+        Label2[i]->setText(QString::fromLatin1(kLabel2Caption[i]));
+        placeInTwips(Label2[i], kLabel2[i]);
+        LblRGB[i]->setText(QStringLiteral("000"));
+        placeInTwips(LblRGB[i], kLblRGB[i]);
+    }
+    TxtBGR_WEB[2]->setReadOnly(true);
+
+    // Code fields stand above the droppers where they overlap; the readout above its captions.
+    for (QLineEdit* field : TxtBGR_WEB)
+        field->raise();
+    for (QLabel* readout : LblRGB)
+        readout->raise();
+    Label1->raise();
+
+    Pic->setFocusPolicy(Qt::TabFocus);
+}
+
+void Frmmain::setFocusOrder()
+{
+    // After start-up, so the controls it loads do not land in the middle of the chain.
+    setTabOrder(TxtBGR_WEB[0], TxtBGR_WEB[1]);
+    setTabOrder(TxtBGR_WEB[1], TxtBGR_WEB[2]);
+    setTabOrder(TxtBGR_WEB[2], Pic);
+    setTabOrder(Pic, TxtsavCol(0));
+    setTabOrder(TxtsavCol(0), CmdA(0));
+    setTabOrder(CmdA(0), CmdB(0));
+    setTabOrder(CmdB(0), CmdC(0));
+    TxtBGR_WEB[0]->setFocus();
+}
+
+void Frmmain::wireHandlers()
+{
+    for (int i = 0; i < int(Img.size()); ++i) {
+        connect(Img[i], &ImageControl::mouseDown, this, [this, i](int b) { Img_MouseDown(i, b); });
+        connect(Img[i], &ImageControl::mouseMove, this, [this, i](int b) { Img_MouseMove(i, b); });
+        connect(Img[i], &ImageControl::mouseUp, this, [this, i](int b) { Img_MouseUp(i, b); });
+    }
+    for (int i = 0; i < int(TxtBGR_WEB.size()); ++i)
+        connect(TxtBGR_WEB[i], &QLineEdit::textChanged, this, [this, i] { TxtBGR_WEB_Change(i); });
+
+    CmdA.wire([this](QPushButton* b, int k) {
+        connect(b, &QPushButton::clicked, this, [this, k] { storeSlot(k, 0); });
+    });
+    CmdB.wire([this](QPushButton* b, int k) {
+        connect(b, &QPushButton::clicked, this, [this, k] { storeSlot(k, 1); });
+    });
+    CmdC.wire([this](QPushButton* b, int k) {
+        connect(b, &QPushButton::clicked, this, [this, k] { storeSlot(k, 2); });
+    });
+    TxtsavCol.wire([this](QLineEdit* field, int k) {
+        connect(field, &QLineEdit::textChanged, this, [this, k] { TxtsavCol_Change(k); });
+    });
+    Lblcolor.wire([this](ColourLabel* swatch, int i) {
+        connect(swatch, &ColourLabel::doubleClicked, this, [this, i] { Lblcolor_DblClick(i); });
+    });
+}
+
+void Frmmain::Form_Load()
+{
+    // Stage 1, the program's directory, came with the constructor.
+    const std::vector<Colour> lngPalette = buildPalette();
+    const std::vector<Colour> lngSaved = loadSavedColours();
+    for (ImageControl* dropper : Img)
+        dropper->setPicture(Imgbak->Picture());
+    placePalette(lngPalette);
+    layoutFavourites(lngSaved);
+}
+
+void Frmmain::closeEvent(QCloseEvent* event)
+{
+    QueryUnload();
+    event->accept();
+    // Unloading ends the program, even from inside the colour chooser or a drag.
+    QCoreApplication::quit();
+}
+
+// ---- Pick area ---------------------------------------------------------------------------------
+
+void Frmmain::Img_MouseDown(int index, int button)
+{
+    if (button != kLeftButton)
+        return;
+    setApplicationPointer(Imgbak->Picture(), kDropperHotSpot);
+    Img[std::size_t(index)]->setPicture(QPixmap());
+    Img[std::size_t(index)]->grabMouse();
+}
+
+void Frmmain::Img_MouseMove(int index, int button)
+{
+    if (button != kLeftButton)
+        return;
+    const ScreenDC dc(*m_screen);
+    if (!m_screen->GetCursorPos(ptCursor))
+        return;
+    const Colour colour = m_screen->GetPixel(dc.get(), ptCursor.x, ptCursor.y);
+    if (colour == Module1::kInvalidColour)
+        return;
+    Lblckcol[std::size_t(index)]->setBackColor(colour);
+    ColToText(colour, TxtBGR_WEB[std::size_t(index)]);
+    MixUpdate();
+}
+
+void Frmmain::Img_MouseUp(int index, int /*button*/)
+{
+    resetApplicationPointer();
+    Img[std::size_t(index)]->setPicture(Imgbak->Picture());
+    Img[std::size_t(index)]->releaseMouse();
+}
+
+void Frmmain::TxtBGR_WEB_Change(int index)
+{
+    Lblckcol[std::size_t(index)]->setBackColor(parsedColour(TxtBGR_WEB[std::size_t(index)]));
+    MixUpdate();
+}
+
+void Frmmain::MixUpdate()
+{
+    const Colour c = Module1::ColMix(Lblckcol[0]->BackColor(), Lblckcol[1]->BackColor());
+    Lblckcol[2]->setBackColor(c);
+    DoEvents();
+    ColToText(c, TxtBGR_WEB[2]);
+}
+
+void ColToText(Colour value, QLineEdit* field)
+{
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    Module1::ColToRGB(value, red, green, blue);
+    field->setText(QString::fromStdString(Module1::colourCode(value)));
+    if (Frmmain* window = Frmmain::instance()) {
+        window->LblRGB[0]->setText(QString::number(red));
+        window->LblRGB[1]->setText(QString::number(green));
+        window->LblRGB[2]->setText(QString::number(blue));
+    }
+}
+
+// ---- Favourite rows ----------------------------------------------------------------------------
+
+std::vector<Colour> Frmmain::loadSavedColours()
+{
+    std::vector<Colour> lngSaved;
+    if (mPlFile::LoadLiked(mPlFile::strAppPath)) {
+        // The loader has checked that the first seven entries are colour values.
+        for (int k = 0; k < kFavouriteRows; ++k) {
+            const std::string& text = mPlFile::gLiked.strCol[std::size_t(k)];
+            Colour value = 0;
+            std::from_chars(text.data(), text.data() + text.size(), value);
+            lngSaved.push_back(value);
+        }
+        return lngSaved;
+    }
+    for (int k = 0; k < kFavouriteRows; ++k)
+        lngSaved.push_back(Module1::RGB(20 + 2 * k, 255, 128));
+    return lngSaved;
+}
+
+void Frmmain::layoutFavourites(const std::vector<Colour>& lngSaved)
+{
+    // Row 0 side by side, the scroll bar after the code field, the picture box around them.
+    auto setLeftWidth = [](QWidget* w, int left, int width) {
+        TwipsRect r = twipsGeometry(w);
+        r.left = left;
+        r.width = width;
+        placeInTwips(w, r);
+    };
+    for (QPushButton* button : { CmdA(0), CmdB(0), CmdC(0) })
+        setLeftWidth(button, twipsGeometry(button).left, 255);
+    setLeftWidth(CmdA(0), 0, twipsGeometry(CmdA(0)).width);
+    const auto rightOf = [](const QWidget* w) {
+        const TwipsRect r = twipsGeometry(w);
+        return r.left + r.width;
+    };
+    setLeftWidth(CmdB(0), rightOf(CmdA(0)), twipsGeometry(CmdB(0)).width);
+    setLeftWidth(CmdC(0), rightOf(CmdB(0)), twipsGeometry(CmdC(0)).width);
+    setLeftWidth(LblsavCol(0), rightOf(CmdC(0)), twipsGeometry(LblsavCol(0)).width);
+    setLeftWidth(TxtsavCol(0), rightOf(LblsavCol(0)), twipsGeometry(TxtsavCol(0)).width);
+    setLeftWidth(VScl, rightOf(TxtsavCol(0)), twipsGeometry(VScl).width);
+    TwipsRect pic = twipsGeometry(Pic);
+    pic.width = rightOf(VScl);
+    pic.height = kFavouriteRows * twipsGeometry(CmdA(0)).height + 10;
+    placeInTwips(Pic, pic);
+
+    for (int k = 1; k < kFavouriteRows; ++k) {
+        std::array<QWidget*, 5> row { CmdA.load(), CmdB.load(), CmdC.load(), LblsavCol.load(),
+            TxtsavCol.load() };
+        const TwipsRect above = twipsGeometry(CmdA(k - 1));
+        const int top = above.top + above.height;
+        for (QWidget* control : row) {
+            TwipsRect r = twipsGeometry(control);
+            r.top = top;
+            placeInTwips(control, r);
+        }
+        fillFavourite(k - 1, lngSaved[std::size_t(k - 1)]);
+        for (QWidget* control : row)
+            control->show();
+    }
+    fillFavourite(kFavouriteRows - 1, lngSaved[kFavouriteRows - 1]);
+}
+
+void Frmmain::fillFavourite(int row, Colour colour)
+{
+    LblsavCol(row)->setBackColor(colour);
+    ColToText(LblsavCol(row)->BackColor(), TxtsavCol(row));
+}
+
+void Frmmain::TxtsavCol_Change(int index)
+{
+    LblsavCol(index)->setBackColor(parsedColour(TxtsavCol(index)));
+}
+
+void Frmmain::storeSlot(int row, int slot)
+{
+    SelectSavText(row);
+    ColToText(Lblckcol[std::size_t(slot)]->BackColor(), TxtsavCol(row));
+    LblsavCol(row)->setBackColor(Lblckcol[std::size_t(slot)]->BackColor());
+}
+
+void Frmmain::SelectSavText(int index)
+{
+    QLineEdit* field = TxtsavCol(index);
+    field->setSelection(0, int(field->text().size()));
+    field->setFocus();
+}
+
+void Frmmain::QueryUnload()
+{
+    mPlFile::tLiked& liked = mPlFile::gLiked;
+    liked.lngMax = kFavouriteRows - 1;
+    liked.strVersion = "1.0";
+    liked.strReserved.clear();
+    liked.strCol.assign(std::size_t(liked.lngMax + 1), std::string());
+    for (int k = 0; k <= liked.lngMax; ++k) {
+        liked.strCol[std::size_t(k)] = std::to_string(LblsavCol(k)->BackColor());
+        DoEvents();
+    }
+    mPlFile::SaveLiked(mPlFile::strAppPath);
+}
+
+// ---- Palette -----------------------------------------------------------------------------------
+
+std::vector<Colour> Frmmain::buildPalette()
+{
+    using Module1::RGB;
+    return {
+        RGB(0, 0, 0),
+        RGB(128, 128, 128),
+        RGB(128, 0, 0),
+        RGB(128, 128, 0),
+        RGB(0, 128, 0),
+        RGB(0, 128, 128),
+        RGB(0, 0, 128),
+        RGB(128, 0, 128),
+        RGB(128, 128, 64),
+        RGB(0, 64, 64),
+        RGB(0, 64, 255),
+        RGB(0, 64, 128),
+        RGB(64, 0, 255),
+        RGB(128, 64, 0),
+        RGB(255, 255, 255),
+        RGB(192, 192, 192),
+        RGB(255, 0, 0),
+        RGB(255, 255, 0),
+        RGB(0, 255, 0),
+        RGB(0, 255, 255),
+        RGB(0, 0, 255),
+        RGB(255, 0, 255),
+        RGB(255, 255, 128),
+        RGB(0, 255, 128),
+        RGB(128, 255, 255),
+        RGB(128, 128, 255),
+        RGB(255, 0, 128),
+        RGB(255, 128, 64),
+    };
+}
+
+void Frmmain::placePalette(const std::vector<Colour>& lngPalette)
+{
+    Lblcolor(0)->setBackColor(0);
+    const int h = Lblcolor(0)->height();
+    const int w = Lblcolor(0)->width();
+    int top = Lblcolor(0)->y();
+    constexpr int kPerRow = kPaletteSwatches / 2;
+    for (int i = 1; i < kPaletteSwatches; ++i) {
+        ColourLabel* swatch = Lblcolor.load();
+        swatch->setBackColor(lngPalette[std::size_t(i)]);
+        if (i == kPerRow) {
+            top += h;
+            swatch->move(Lblcolor(0)->x(), top);
+        } else {
+            swatch->move(Lblcolor(i - 1)->x() + w, top);
+        }
+        swatch->show();
+    }
+}
+
+void Frmmain::Lblcolor_DblClick(int index)
+{
+    Colour c = Lblcolor(index)->BackColor();
+    if (FrmDig::ColDig(c, 0))
+        Lblcolor(index)->setBackColor(c);
+}

@@ -1,0 +1,94 @@
+// Frmmain: the program's one visible window. It holds the palette, the two screen droppers with
+// the selected colours A and B and their mix C, the R/G/B readout, and the seven favourite rows.
+//
+// The window's own controls are placed in pixels; the favourites frame (Fre) and the picture box
+// inside it (Pic) place their children in twips. Controls keep the names the design gives them;
+// arrays of controls are indexed from 0.
+#pragma once
+
+#include "ControlArray.h"
+#include "Controls.h"
+#include "Screen.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QWidget>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+class Frmmain : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the window and runs its start-up. The program passes its own directory; tests may
+    // pass any directory and a screen of their own.
+    explicit Frmmain(std::filesystem::path programDir,
+        std::unique_ptr<Screen> screen = makeSystemScreen(), QWidget* parent = nullptr);
+    ~Frmmain() override;
+
+    // The one main window, or null when there is none.
+    static Frmmain* instance();
+
+    // Saves the favourites, as any request to close does before the window goes.
+    void QueryUnload();
+
+    // The controls, as the design names them. The window owns them.
+    QWidget* Fre;
+    QWidget* Pic;
+    ControlArray<QPushButton> CmdA;
+    ControlArray<QPushButton> CmdB;
+    ControlArray<QPushButton> CmdC;
+    ControlArray<ColourLabel> LblsavCol;
+    ControlArray<QLineEdit> TxtsavCol;
+    QScrollBar* VScl;
+    QLabel* Label1;
+    std::array<QFrame*, 2> Line1;
+    ControlArray<ColourLabel> Lblcolor;
+    ImageControl* Imgbak;
+    std::array<ImageControl*, 2> Img;
+    std::array<QLabel*, 3> LblCK;
+    std::array<ColourLabel*, 3> Lblckcol;
+    std::array<QLineEdit*, 3> TxtBGR_WEB;
+    std::array<QLabel*, 3> Label2;
+    std::array<QLabel*, 3> LblRGB;
+
+    // The pointer's screen position at the last sample.
+    POINT ptCursor;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createControls();
+    void wireHandlers();
+    void Form_Load();
+    void setFocusOrder();
+
+    void Img_MouseDown(int index, int button);
+    void Img_MouseMove(int index, int button);
+    void Img_MouseUp(int index, int button);
+    void TxtBGR_WEB_Change(int index);
+    void MixUpdate();
+
+    void TxtsavCol_Change(int index);
+    void storeSlot(int row, int slot);
+    void SelectSavText(int index);
+
+    void Lblcolor_DblClick(int index);
+
+    // Start-up stages that build and use the tables that live only during start-up.
+    static std::vector<Module1::Colour> buildPalette();
+    static std::vector<Module1::Colour> loadSavedColours();
+    void placePalette(const std::vector<Module1::Colour>& lngPalette);
+    void layoutFavourites(const std::vector<Module1::Colour>& lngSaved);
+    void fillFavourite(int row, Module1::Colour colour);
+
+    std::unique_ptr<Screen> m_screen;
+};
+
+// Writes a colour's code into a text field (running its change handling when the text changes),
+// then shows the colour's channels in the main window's readout.
+void ColToText(Module1::Colour value, QLineEdit* field);
