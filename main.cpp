@@ -8,6 +8,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("quorvel"));
     Frmmain window(programDirectory());
     // Every way the session or the system asks the program to end saves as the close box does.
     CloseRequests closeRequests;

@@ -116,7 +116,7 @@ Frmmain::Frmmain(std::filesystem::path programDir, std::unique_ptr<Screen> scree
     , m_screen(std::move(screen))
 {
     s_instance = this;
-    mPlFile::strAppPath = std::move(programDir);
+    mPlFile::strAppPath = favouritesDirectory(programDir);
     createControls();
     wireHandlers();
     Form_Load();
@@ -438,6 +438,9 @@ void Frmmain::QueryUnload()
         liked.strCol[std::size_t(k)] = std::to_string(LblsavCol(k)->BackColor());
         DoEvents();
     }
+    // The user's data directory is made when the first save needs it.
+    std::error_code ignored;
+    std::filesystem::create_directories(mPlFile::strAppPath, ignored);
     mPlFile::SaveLiked(mPlFile::strAppPath);
 }
 

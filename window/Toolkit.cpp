@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QStandardPaths>
 
 void DoEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
@@ -24,4 +26,13 @@ void resetApplicationPointer()
 std::filesystem::path programDirectory()
 {
     return std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String());
+}
+
+std::filesystem::path favouritesDirectory(const std::filesystem::path& programDir)
+{
+    const QFileInfo dir(QString::fromStdU16String(programDir.u16string()));
+    if (dir.isDir() && dir.isWritable())
+        return programDir;
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return data.isEmpty() ? programDir : std::filesystem::path(data.toStdU16String());
 }

@@ -17,3 +17,8 @@ void resetApplicationPointer();
 
 // The folder that holds the program file.
 std::filesystem::path programDirectory();
+
+// Where the favourites live: the program's directory when the program may write there, so a copy
+// carried in a folder keeps its favourites beside it; otherwise (an installed copy) the user's
+// own data directory for the program.
+std::filesystem::path favouritesDirectory(const std::filesystem::path& programDir);

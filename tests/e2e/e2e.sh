@@ -30,10 +30,30 @@ xsetroot -solid '#0A8040'
 picked='#0A8040'
 pickedValue=$((0x40 * 65536 + 0x80 * 256 + 0x0A))
 
+# Each way of running: the program's folder, who runs it, and where its favourites must land.
+# "installed" is a copy in a folder its user may not write, as in /usr/bin: the favourites then
+# live in the user's own data directory.
+setup() { # way
+    rm -rf "$work/run"
+    mkdir -p "$work/run/bin"
+    cp "$quorvel" "$work/run/bin/quorvel"
+    as=()
+    liked=$work/run/bin/Liked.Dat
+    if [[ $1 == installed ]]; then
+        chmod 755 "$work" "$work/run" "$work/run/bin"
+        mkdir -p "$work/run/home" "$work/run/xdg"
+        chown nobody "$work/run/home" "$work/run/xdg"
+        chmod 700 "$work/run/xdg"
+        as=(setpriv --reuid=nobody --regid=nogroup --clear-groups
+            env "XDG_DATA_HOME=$work/run/home" "XDG_RUNTIME_DIR=$work/run/xdg")
+        liked=$work/run/home/quorvel/Liked.Dat
+    fi
+}
+
 start() {
-    "$work/quorvel" &
+    "${as[@]}" "$work/run/bin/quorvel" &
     pid=$!
-    xdotool search --sync --onlyvisible --name '^Quorvel$' >/dev/null
+    timeout 10 xdotool search --sync --onlyvisible --name '^Quorvel$' >/dev/null
     sleep 0.3
 }
 
@@ -56,9 +76,8 @@ expected_file() { # entries...
 defaults=()
 for k in 0 1 2 3 4 5 6; do defaults+=($((20 + 2 * k + 255 * 256 + 128 * 65536))); done
 
-for way in close-box sigterm; do
-    rm -f "$work/Liked.Dat"
-    cp "$quorvel" "$work/quorvel"
+for way in close-box sigterm installed; do
+    setup "$way"
     start
     check "$way: first start shows the default favourite" '#14FF80' "$("$getpixel" "${savSwatch0[@]}")"
 
@@ -87,12 +106,17 @@ for way in close-box sigterm; do
     check "$way: the program ends normally" 0 "$status"
 
     expected_file "$pickedValue" "${defaults[@]:1}"
-    if cmp -s "$work/expected.dat" "$work/Liked.Dat"; then
+    if cmp -s "$work/expected.dat" "$liked"; then
         passes=$((passes + 1))
     else
         echo "FAIL: $way: Liked.Dat differs from the expected record"
-        od -An -tx1 "$work/Liked.Dat" || true
+        od -An -tx1 "$liked" || true
         failures=$((failures + 1))
+    fi
+
+    if [[ $way == installed ]]; then
+        check "installed: nothing is written beside the program" absent \
+            "$([[ -e $work/run/bin/Liked.Dat ]] && echo present || echo absent)"
     fi
 
     # Started again, the stored colour is back in its row and the others are untouched.
@@ -102,6 +126,32 @@ for way in close-box sigterm; do
     "$wmclose" Quorvel
     stopped
     check "$way: the second run ends normally" 0 "$status"
+done
+
+# SIGTERM while the colour chooser is open, and in the middle of a drag: the program still saves
+# and ends normally.
+swatch5=($((ox + 8 + 50 + 5)) $((oy + 8 + 5)))
+expected_file "${defaults[@]}"
+for during in chooser drag; do
+    setup "$during"
+    start
+    if [[ $during == chooser ]]; then
+        xdotool mousemove "${swatch5[@]}" click --repeat 2 --delay 80 1
+        check "the chooser opens on a double-click" shown \
+            "$(timeout 5 xdotool search --sync --onlyvisible --name '色の選択' >/dev/null \
+                && echo shown || echo missing)"
+    else
+        xdotool mousemove "${dropperA[@]}" mousedown 1
+        sleep 0.2
+        xdotool mousemove 700 500
+        sleep 0.2
+    fi
+    kill -TERM "$pid"
+    stopped
+    [[ $during == drag ]] && xdotool mouseup 1
+    check "SIGTERM during $during: the program ends normally" 0 "$status"
+    check "SIGTERM during $during: the favourites are saved" same \
+        "$(cmp -s "$work/expected.dat" "$liked" && echo same || echo different)"
 done
 
 echo "$passes passed, $failures failed"
