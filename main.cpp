@@ -9,6 +9,8 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorvel"));
+    // A steady text cursor: a blinking one would wake the program ten times a second while idle.
+    QApplication::setCursorFlashTime(0);
     Frmmain window(programDirectory());
     // Every way the session or the system asks the program to end saves as the close box does.
     CloseRequests closeRequests;

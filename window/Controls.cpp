@@ -31,6 +31,9 @@ TwipsRect twipsGeometry(const QWidget* widget)
 
 void ColourLabel::setBackColor(Module1::Colour value)
 {
+    // A drag sets the same colour over and over; only a new one needs painting.
+    if (value == m_backColor && autoFillBackground())
+        return;
     m_backColor = value;
     QPalette pal = palette();
     pal.setColor(QPalette::Window, qColorFromValue(value));

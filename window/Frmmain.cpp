@@ -11,9 +11,11 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QScopeGuard>
 
 #include <charconv>
 #include <string>
+#include <utility>
 
 using Module1::Colour;
 
@@ -289,10 +291,31 @@ void Frmmain::Img_MouseDown(int index, int button)
     Img[std::size_t(index)]->grabMouse();
 }
 
+bool Frmmain::event(QEvent* event)
+{
+    // A sample processes pending events, which would repaint the window once or more inside
+    // every sample; the window is painted once, after the sample, instead.
+    if (event->type() == QEvent::UpdateRequest && m_samplesRunning > 0) {
+        m_repaintHeld = true;
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void Frmmain::Img_MouseMove(int index, int button)
 {
     if (button != kLeftButton)
         return;
+    ++m_samplesRunning;
+    const auto sampled = qScopeGuard([this] {
+        if (--m_samplesRunning > 0)
+            return;
+        if (const auto channels = std::exchange(m_heldChannels, std::nullopt))
+            showChannels((*channels)[0], (*channels)[1], (*channels)[2]);
+        if (std::exchange(m_repaintHeld, false))
+            QCoreApplication::postEvent(
+                this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    });
     const ScreenDC dc(*m_screen);
     if (!m_screen->GetCursorPos(ptCursor))
         return;
@@ -332,11 +355,19 @@ void ColToText(Colour value, QLineEdit* field)
     int blue = 0;
     Module1::ColToRGB(value, red, green, blue);
     field->setText(QString::fromStdString(Module1::colourCode(value)));
-    if (Frmmain* window = Frmmain::instance()) {
-        window->LblRGB[0]->setText(QString::number(red));
-        window->LblRGB[1]->setText(QString::number(green));
-        window->LblRGB[2]->setText(QString::number(blue));
+    if (Frmmain* window = Frmmain::instance())
+        window->showChannels(red, green, blue);
+}
+
+void Frmmain::showChannels(int red, int green, int blue)
+{
+    if (m_samplesRunning > 0) {
+        m_heldChannels = { red, green, blue };
+        return;
     }
+    LblRGB[0]->setText(QString::number(red));
+    LblRGB[1]->setText(QString::number(green));
+    LblRGB[2]->setText(QString::number(blue));
 }
 
 // ---- Favourite rows ----------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Frmmain : public QWidget {
@@ -34,6 +35,9 @@ public:
 
     // Saves the favourites, as any request to close does before the window goes.
     void QueryUnload();
+
+    // Shows a colour's channels in the R/G/B readout.
+    void showChannels(int red, int green, int blue);
 
     // The controls, as the design names them. The window owns them.
     QWidget* Fre;
@@ -59,6 +63,7 @@ public:
     POINT ptCursor;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -87,6 +92,12 @@ private:
     void fillFavourite(int row, Module1::Colour colour);
 
     std::unique_ptr<Screen> m_screen;
+    // Samples running, nested ones included, and whether a repaint waits for them to end.
+    int m_samplesRunning = 0;
+    bool m_repaintHeld = false;
+    // The readout a sample leaves, written once when the sample ends: within one sample it
+    // passes through every code written, which nobody could see.
+    std::optional<std::array<int, 3>> m_heldChannels;
 };
 
 // Writes a colour's code into a text field (running its change handling when the text changes),
