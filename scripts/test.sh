@@ -30,3 +30,16 @@ unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 echo "== fuzzing"
 build_and_test "$root/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_FUZZ=ON \
     -DCMAKE_CXX_COMPILER=clang++
+
+echo "== package"
+# A release build of the program alone, packaged, then installed into a throwaway root and
+# started (tests/package/test-package.sh, as root: the package's files belong to root and the
+# program runs as an ordinary user). wmclose comes from the plain build.
+cmake -S "$root" -B "$root/build/package" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF
+cmake --build "$root/build/package" -j "$jobs"
+rm -f "$root"/build/package/*.deb
+(cd "$root/build/package" && cpack -G DEB)
+sudo=()
+[[ $(id -u) == 0 ]] || sudo=(sudo)
+"${sudo[@]}" "$root/tests/package/test-package.sh" "$root"/build/package/quorvel_*.deb \
+    "$root/build/test/tests/tools/wmclose"
