@@ -1,0 +1,516 @@
+// The droppers on a real X server (run it under tests/with-xvfb.sh).
+//
+//   bench_sampling sampling [ROUNDS [steady|changing]]
+//                                      per-sample cost of a dropper's move against the floor
+//                                      (one case alone is handy under a profiler)
+//   bench_sampling flood [MOVES]       a drag flooded with real pointer moves
+//
+// sampling: the main window with the system screen; dropper A pressed, then mouse moves with the
+// left button held sent straight to it, so each one runs the whole sample (pointer position,
+// pixel read, swatch, code, the change chain and the mix with its processing of pending events).
+// The floor is what any picker must pay: one QueryPointer and one 1x1 GetImage round trip on a
+// private connection. Both run in alternating blocks in the same process, and each round gives
+// a ratio. Two cases: the pointer still over one colour (nothing on screen changes), and the
+// pointer put over another colour before each sample (untimed), so every sample repaints.
+//
+// flood: the window shown, the left button pressed on dropper A with XTest, then MOVES XTest
+// pointer moves sent from another thread as fast as the server takes them over an area of varied
+// colours. Reports how long the window takes to settle on the pixel under the final position,
+// how many samples it took, how deeply samples nested inside each other's event processing, and
+// the resident memory before and after.
+#include "ColourValue.h"
+#include "Frmmain.h"
+#include "Module1.h"
+#include "Screen.h"
+#include "XInput.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+using Module1::Colour;
+
+namespace {
+
+double microseconds(Clock::duration d)
+{
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+struct Summary {
+    double median;
+    double low;
+    double high;
+};
+
+Summary summarise(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return { median, values.front(), values.back() };
+}
+
+void print(const char* name, const std::vector<double>& values, const char* unit)
+{
+    const Summary s = summarise(values);
+    std::printf("  %-34s median %9.2f %s   (min %.2f, max %.2f, %zu rounds)\n", name, s.median,
+        unit, s.low, s.high, values.size());
+}
+
+// One line of /proc/self/status, in kB.
+long statusKb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t length = std::strlen(field);
+    while (std::getline(status, line)) {
+        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
+            return std::atol(line.c_str() + length + 1);
+    }
+    return -1;
+}
+
+struct Disconnect {
+    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
+};
+using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
+
+Connection connect(xcb_window_t& root)
+{
+    Connection c { xcb_connect(nullptr, nullptr) };
+    if (xcb_connection_has_error(c.get())) {
+        std::fprintf(stderr, "bench_sampling: no X display\n");
+        std::exit(1);
+    }
+    root = xcb_setup_roots_iterator(xcb_get_setup(c.get())).data->root;
+    return c;
+}
+
+void sync(xcb_connection_t* c)
+{
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+// The floor: the two round trips a sample cannot do without, on a connection of its own.
+class Floor {
+public:
+    Floor() { m_c = connect(m_root); }
+
+    std::uint32_t sample()
+    {
+        xcb_connection_t* c = m_c.get();
+        auto* pointer = xcb_query_pointer_reply(c, xcb_query_pointer(c, m_root), nullptr);
+        std::uint32_t pixel = 0;
+        if (pointer) {
+            auto* image = xcb_get_image_reply(c,
+                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, pointer->root_x,
+                    pointer->root_y, 1, 1, ~0u),
+                nullptr);
+            if (image && xcb_get_image_data_length(image) >= 4)
+                std::memcpy(&pixel, xcb_get_image_data(image), 4);
+            std::free(image);
+        }
+        std::free(pointer);
+        return pixel;
+    }
+
+private:
+    Connection m_c;
+    xcb_window_t m_root = 0;
+};
+
+// Lets the event loop run until the condition holds or the time is up.
+template <typename Condition> bool waitFor(Condition condition, int milliseconds = 5000)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!condition()) {
+        if (Clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::usleep(100);
+    }
+    return true;
+}
+
+void sendMouse(QWidget* target, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    const QPointF local(22, 22);
+    QMouseEvent event(type, local, target->mapToGlobal(local), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+int runSampling(int rounds, const std::string& only)
+{
+    const bool steady = only != "changing";
+    const bool changing = only != "steady";
+    QTemporaryDir dir;
+    Frmmain window(dir.path().toStdString(), makeSystemScreen());
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "bench_sampling: the window did not show\n");
+        return 1;
+    }
+    // Two areas of known colours away from the window.
+    SolidWindow first(QRect(700, 600, 50, 50), QColor(10, 128, 64));
+    SolidWindow second(QRect(760, 600, 50, 50), QColor(200, 30, 90));
+    if (!first.isShown() || !second.isShown()) {
+        std::fprintf(stderr, "bench_sampling: the colour areas did not show\n");
+        return 1;
+    }
+    const Colour firstValue = valueFromQColor(first.shownColour());
+    const Colour secondValue = valueFromQColor(second.shownColour());
+    fakeMotion(725, 625);
+
+    ImageControl* img = window.Img[0];
+    sendMouse(img, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    // One sample as the event loop runs it: the move, then whatever it left pending (its repaint).
+    auto dropperSample = [img] {
+        sendMouse(img, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    };
+    Floor floor;
+
+    // Warm both paths up.
+    for (int i = 0; i < 200; ++i) {
+        dropperSample();
+        floor.sample();
+    }
+    if (window.Lblckcol[0]->BackColor() != firstValue) {
+        std::fprintf(stderr, "bench_sampling: dropper A did not pick the area's colour\n");
+        return 1;
+    }
+
+    constexpr int kSteadyBlock = 300;
+    constexpr int kChangingBlock = 100;
+    std::vector<double> steadyDropper, steadyFloor, steadyRatio;
+    std::vector<double> changingDropper, changingFloor, changingRatio;
+    bool picked = true;
+    for (int round = 0; round < rounds; ++round) {
+        // Still pointer: whole blocks timed at once.
+        fakeMotion(725, 625);
+        if (steady) {
+            QCoreApplication::processEvents();
+            double dropper = 0;
+            double bare = 0;
+            for (int half = 0; half < 2; ++half) {
+                const bool dropperFirst = (round + half) % 2 == 0;
+                const auto start = Clock::now();
+                for (int i = 0; i < kSteadyBlock; ++i) {
+                    if (dropperFirst)
+                        dropperSample();
+                    else
+                        floor.sample();
+                }
+                const double perSample = microseconds(Clock::now() - start) / kSteadyBlock;
+                (dropperFirst ? dropper : bare) = perSample;
+            }
+            picked = picked && window.Lblckcol[0]->BackColor() == firstValue;
+            steadyDropper.push_back(dropper);
+            steadyFloor.push_back(bare);
+            steadyRatio.push_back(dropper / bare);
+        }
+        if (!changing)
+            continue;
+
+        // Changing colour: the pointer moves to the other area before each sample, untimed.
+        double dropperSum = 0;
+        double floorSum = 0;
+        for (int i = 0; i < kChangingBlock; ++i) {
+            const bool onFirst = i % 2 == 0;
+            for (int which = 0; which < 2; ++which) {
+                const bool dropperNow = (which == 0) == ((round + i) % 2 == 0);
+                fakeMotion(onFirst ? 725 : 785, 625);
+                const auto start = Clock::now();
+                if (dropperNow)
+                    dropperSample();
+                else
+                    floor.sample();
+                (dropperNow ? dropperSum : floorSum) += microseconds(Clock::now() - start);
+            }
+            picked
+                = picked && window.Lblckcol[0]->BackColor() == (onFirst ? firstValue : secondValue);
+        }
+        changingDropper.push_back(dropperSum / kChangingBlock);
+        changingFloor.push_back(floorSum / kChangingBlock);
+        changingRatio.push_back(dropperSum / floorSum);
+    }
+    sendMouse(img, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+
+    if (steady) {
+        std::printf(
+            "Sampling, pointer still over one colour (%d samples a block):\n", kSteadyBlock);
+        print("dropper sample", steadyDropper, "us");
+        print("floor (QueryPointer + GetImage)", steadyFloor, "us");
+        print("ratio dropper / floor", steadyRatio, "x");
+    }
+    if (changing) {
+        std::printf(
+            "Sampling, colour changing every sample (%d samples a block):\n", kChangingBlock);
+        print("dropper sample", changingDropper, "us");
+        print("floor (QueryPointer + GetImage)", changingFloor, "us");
+        print("ratio dropper / floor", changingRatio, "x");
+    }
+    std::printf("  every sample picked the colour under the pointer: %s\n", picked ? "yes" : "NO");
+    return picked ? 0 : 1;
+}
+
+// The system screen, counting samples and how deeply they nest: a sample holds its device
+// context from before the pointer read until after the mix has processed pending events.
+class CountingScreen final : public Screen {
+public:
+    HDC GetDC() override
+    {
+        char here = 0;
+        const auto address = reinterpret_cast<std::uintptr_t>(&here);
+        if (depth == 0)
+            outermost = address;
+        else if (outermost > address)
+            deepestStack = std::max(deepestStack, outermost - address);
+        ++depth;
+        maxDepth = std::max(maxDepth, depth);
+        ++samples;
+        return m_inner->GetDC();
+    }
+    void ReleaseDC(HDC dc) override
+    {
+        --depth;
+        m_inner->ReleaseDC(dc);
+    }
+    bool GetCursorPos(POINT& point) override { return m_inner->GetCursorPos(point); }
+    Colour GetPixel(HDC dc, std::int32_t x, std::int32_t y) override
+    {
+        return m_inner->GetPixel(dc, x, y);
+    }
+
+    int depth = 0;
+    int maxDepth = 0;
+    long samples = 0;
+    std::uintptr_t outermost = 0;
+    std::uintptr_t deepestStack = 0;
+
+private:
+    std::unique_ptr<Screen> m_inner = makeSystemScreen();
+};
+
+// An override-redirect window whose background is a pixmap of varied colours.
+class VariedArea {
+public:
+    static constexpr int kWidth = 400;
+    static constexpr int kHeight = 300;
+
+    VariedArea(int x, int y)
+    {
+        m_c = connect(m_root);
+        xcb_connection_t* c = m_c.get();
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const xcb_pixmap_t pixmap = xcb_generate_id(c);
+        xcb_create_pixmap(c, screen->root_depth, pixmap, m_root, kWidth, kHeight);
+        const xcb_gcontext_t gc = xcb_generate_id(c);
+        xcb_create_gc(c, gc, pixmap, 0, nullptr);
+        constexpr int kRows = 50;
+        std::vector<std::uint32_t> pixels(std::size_t(kWidth) * kRows);
+        for (int top = 0; top < kHeight; top += kRows) {
+            for (int row = 0; row < kRows; ++row) {
+                for (int col = 0; col < kWidth; ++col) {
+                    const int py = top + row;
+                    const std::uint32_t r = std::uint32_t(col * 255 / (kWidth - 1));
+                    const std::uint32_t g = std::uint32_t(py * 255 / (kHeight - 1));
+                    const std::uint32_t b = std::uint32_t((col * 7 + py * 13) & 0xFF);
+                    pixels[std::size_t(row * kWidth + col)] = r << 16 | g << 8 | b;
+                }
+            }
+            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, kWidth, kRows, 0,
+                std::int16_t(top), 0, screen->root_depth, std::uint32_t(pixels.size() * 4),
+                reinterpret_cast<const std::uint8_t*>(pixels.data()));
+        }
+        m_window = xcb_generate_id(c);
+        const std::uint32_t values[] = { pixmap, 1 };
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, m_root, std::int16_t(x),
+            std::int16_t(y), kWidth, kHeight, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+            XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(c, m_window);
+        xcb_free_pixmap(c, pixmap);
+        xcb_free_gc(c, gc);
+        sync(c);
+    }
+    ~VariedArea()
+    {
+        xcb_destroy_window(m_c.get(), m_window);
+        sync(m_c.get());
+    }
+
+private:
+    Connection m_c;
+    xcb_window_t m_root = 0;
+    xcb_window_t m_window = 0;
+};
+
+struct FloodResult {
+    double sendMs = 0;
+    double settleMs = -1; // from the first move to the right swatch, code and mix
+    double afterSentMs = -1; // from the server having taken the last move
+    double shownMs = -1; // until the swatch on screen shows the colour too
+    long samples = 0;
+    int maxDepth = 0;
+    std::uintptr_t stackBytes = 0;
+    long rssBefore = 0;
+    long rssAfter = 0;
+    long hwmAfter = 0;
+    bool settled = false;
+};
+
+FloodResult flood(
+    Frmmain& window, CountingScreen& screen, Screen& probe, int moves, int variant, QPoint origin)
+{
+    FloodResult result;
+    result.rssBefore = statusKb("VmRSS");
+    screen.maxDepth = 0;
+    screen.deepestStack = 0;
+    const long samplesBefore = screen.samples;
+
+    // The path: back and forth across the area, ending on a spot of its own.
+    auto position = [&](int i) {
+        const int span = VariedArea::kWidth - 20;
+        const int step = (i * (3 + variant)) % (2 * span);
+        const int x = step < span ? step : 2 * span - step;
+        const int y = (i / 7 + 37 * variant) % (VariedArea::kHeight - 20);
+        return QPoint(origin.x() + 10 + x, origin.y() + 10 + y);
+    };
+    const QPoint last = position(moves - 1);
+
+    std::atomic<bool> done { false };
+    Clock::time_point sentAt;
+    const auto start = Clock::now();
+    std::thread sender([&] {
+        xcb_window_t root = 0;
+        Connection c = connect(root);
+        for (int i = 0; i < moves; ++i) {
+            const QPoint p = position(i);
+            xcb_test_fake_input(c.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root,
+                std::int16_t(p.x()), std::int16_t(p.y()), XCB_NONE);
+        }
+        sync(c.get());
+        sentAt = Clock::now();
+        done = true;
+        // Wakes the window thread if it waits for events.
+        QMetaObject::invokeMethod(
+            qApp, [] {}, Qt::QueuedConnection);
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    sender.join();
+    result.sendMs = std::chrono::duration<double, std::milli>(sentAt - start).count();
+
+    const HDC dc = probe.GetDC();
+    const Colour expected = probe.GetPixel(dc, last.x(), last.y());
+    const Colour other = window.Lblckcol[1]->BackColor();
+    const QString code = QString::fromStdString(Module1::colourCode(expected));
+    const QPoint swatch = window.Lblckcol[0]->mapToGlobal(window.Lblckcol[0]->rect().center());
+    auto right = [&] {
+        return window.Lblckcol[0]->BackColor() == expected && window.TxtBGR_WEB[0]->text() == code
+            && window.Lblckcol[2]->BackColor() == Module1::ColMix(expected, other);
+    };
+    result.settled = waitFor(right, 60000);
+    if (result.settled) {
+        const auto at = Clock::now();
+        result.settleMs = std::chrono::duration<double, std::milli>(at - start).count();
+        result.afterSentMs = std::chrono::duration<double, std::milli>(at - sentAt).count();
+        if (waitFor([&] { return probe.GetPixel(dc, swatch.x(), swatch.y()) == expected; }, 10000))
+            result.shownMs
+                = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
+    // Whatever is still queued runs now; it must leave the window where it is.
+    long seen = -1;
+    while (seen != screen.samples) {
+        seen = screen.samples;
+        waitFor([] { return false; }, 200);
+    }
+    result.settled = result.settled && right();
+    probe.ReleaseDC(dc);
+    result.samples = screen.samples - samplesBefore;
+    result.maxDepth = screen.maxDepth;
+    result.stackBytes = screen.deepestStack;
+    result.rssAfter = statusKb("VmRSS");
+    result.hwmAfter = statusKb("VmHWM");
+    return result;
+}
+
+int runFlood(int moves)
+{
+    QTemporaryDir dir;
+    auto counting = std::make_unique<CountingScreen>();
+    CountingScreen& screen = *counting;
+    Frmmain window(dir.path().toStdString(), std::move(counting));
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "bench_sampling: the window did not show\n");
+        return 1;
+    }
+    const QPoint origin(700, 450);
+    VariedArea area(origin.x(), origin.y());
+    const auto probe = makeSystemScreen();
+
+    // A real drag: the button goes down on dropper A's arrow.
+    ImageControl* img = window.Img[0];
+    const QPoint spot = img->mapToGlobal(QPoint(22, 22));
+    fakeMotion(spot.x(), spot.y());
+    fakeButton(1, true);
+    if (!waitFor([img] { return img->Picture().isNull(); })) {
+        std::fprintf(stderr, "bench_sampling: the press on dropper A did not start a drag\n");
+        return 1;
+    }
+
+    std::printf(
+        "Drag flood: %d XTest moves a flood, sent from another thread as fast as the server "
+        "takes them\n",
+        moves);
+    bool ok = true;
+    for (int variant = 0; variant < 3; ++variant) {
+        const FloodResult r = flood(window, screen, *probe, moves, variant, origin);
+        std::printf("  flood %d: sent in %.0f ms; settled %s: %.0f ms from the first move, %.0f ms "
+                    "after the server took the last; swatch on screen %.0f ms; %ld samples; "
+                    "deepest nesting %d (%zu bytes of stack); RSS %ld -> %ld kB (%+ld kB), peak "
+                    "%ld kB\n",
+            variant + 1, r.sendMs, r.settled ? "yes" : "NO", r.settleMs, r.afterSentMs, r.shownMs,
+            r.samples, r.maxDepth, std::size_t(r.stackBytes), r.rssBefore, r.rssAfter,
+            r.rssAfter - r.rssBefore, r.hwmAfter);
+        ok = ok && r.settled;
+    }
+    fakeButton(1, false);
+    waitFor([img] { return !img->Picture().isNull(); });
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    const std::string mode = argc > 1 ? argv[1] : "sampling";
+    if (mode == "sampling")
+        return runSampling(argc > 2 ? std::atoi(argv[2]) : 15, argc > 3 ? argv[3] : "both");
+    if (mode == "flood")
+        return runFlood(argc > 2 ? std::atoi(argv[2]) : 10000);
+    std::fprintf(
+        stderr, "usage: bench_sampling sampling [ROUNDS [steady|changing]] | flood [MOVES]\n");
+    return 2;
+}
