@@ -9,6 +9,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorvel"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quorvel.Quorvel"));
     // A steady text cursor: a blinking one would wake the program ten times a second while idle.
     QApplication::setCursorFlashTime(0);
     Frmmain window(programDirectory());

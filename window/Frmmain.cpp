@@ -286,7 +286,7 @@ void Frmmain::Img_MouseDown(int index, int button)
 {
     if (button != kLeftButton)
         return;
-    setApplicationPointer(Imgbak->Picture(), kDropperHotSpot);
+    setApplicationPointer(Imgbak->Picture(), kDropperHotSpot, devicePixelRatioF());
     Img[std::size_t(index)]->setPicture(QPixmap());
     Img[std::size_t(index)]->grabMouse();
 }

@@ -8,9 +8,17 @@
 
 void DoEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-void setApplicationPointer(const QPixmap& picture, QPoint hotSpot)
+void setApplicationPointer(const QPixmap& picture, QPoint hotSpot, qreal scale)
 {
-    const QCursor pointer(picture, hotSpot.x(), hotSpot.y());
+    // The pointer is shown at the picture's own pixels, so on a scaled screen it is enlarged
+    // here, pixel by pixel, with the hot spot moved to the same picture pixel.
+    QPixmap shown = picture;
+    if (scale > 1.0) {
+        shown
+            = picture.scaled(picture.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        hotSpot = QPoint(int(hotSpot.x() * scale), int(hotSpot.y() * scale));
+    }
+    const QCursor pointer(shown, hotSpot.x(), hotSpot.y());
     if (QGuiApplication::overrideCursor())
         QGuiApplication::changeOverrideCursor(pointer);
     else

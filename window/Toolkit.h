@@ -10,8 +10,9 @@
 // Runs every queued window event to completion before returning.
 void DoEvents();
 
-// Makes the application pointer the picture, with the hot spot at the given picture pixel.
-void setApplicationPointer(const QPixmap& picture, QPoint hotSpot);
+// Makes the application pointer the picture, with the hot spot at the given picture pixel, drawn
+// at the given scale (the screen's device pixels per logical pixel).
+void setApplicationPointer(const QPixmap& picture, QPoint hotSpot, qreal scale = 1.0);
 // Returns the application pointer to the default shape.
 void resetApplicationPointer();
 

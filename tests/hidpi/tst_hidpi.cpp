@@ -189,6 +189,9 @@ private:
         const QPoint hot = cursor.hotSpot;
         QVERIFY2(cursor.image.rect().contains(hot), where);
         QCOMPARE(cursor.image.pixel(hot), tip);
+        // Drawn at the screen's scale, so the pointer keeps its size on a scaled screen.
+        const int side = int(picture.width() * window()->devicePixelRatio());
+        QCOMPARE(cursor.image.size(), QSize(side, side));
         for (int y = 0; y < cursor.image.height(); ++y) {
             for (int x = 0; x < cursor.image.width(); ++x) {
                 if (qAlpha(cursor.image.pixel(x, y)) != 0 && (x < hot.x() || y < hot.y()))
