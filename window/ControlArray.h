@@ -24,6 +24,8 @@ inline void copyCommon(const QWidget& from, QWidget& to)
     to.setFocusPolicy(from.focusPolicy());
     to.setEnabled(from.isEnabled());
     to.setToolTip(from.toolTip());
+    if (from.testAttribute(Qt::WA_SetStyle))
+        to.setStyle(from.style());
 }
 
 inline void copyFrame(const QFrame& from, QFrame& to)

@@ -3,6 +3,8 @@
 #include "ColourValue.h"
 
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOption>
 
 int buttonBits(Qt::MouseButtons buttons)
 {
@@ -29,16 +31,19 @@ TwipsRect twipsGeometry(const QWidget* widget)
         twipsFromPixels(r.height()) };
 }
 
+ColourLabel::ColourLabel(QWidget* parent)
+    : QLabel(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
 void ColourLabel::setBackColor(Module1::Colour value)
 {
     // A drag sets the same colour over and over; only a new one needs painting.
-    if (value == m_backColor && autoFillBackground())
+    if (value == m_backColor)
         return;
     m_backColor = value;
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, qColorFromValue(value));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    update();
 }
 
 void ColourLabel::mouseDoubleClickEvent(QMouseEvent* event)
@@ -46,6 +51,51 @@ void ColourLabel::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton)
         emit doubleClicked();
     QLabel::mouseDoubleClickEvent(event);
+}
+
+void ColourLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRect r = rect();
+    painter.fillRect(r, qColorFromValue(m_backColor));
+    if (frameShape() != QFrame::Panel || lineWidth() <= 0)
+        return;
+    const QColor shadow = palette().color(QPalette::Dark);
+    const QColor light = palette().color(QPalette::Light);
+    const bool sunken = frameShadow() == QFrame::Sunken;
+    painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), sunken ? shadow : light);
+    painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), sunken ? shadow : light);
+    painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), sunken ? light : shadow);
+    painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), sunken ? light : shadow);
+}
+
+void ReadoutLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QFontMetrics metrics(font());
+    const int baseline = (height() - metrics.height()) / 2 + metrics.ascent();
+    painter.drawText(QPointF(0, baseline), text());
+}
+
+void CodeFieldStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+    QPainter* painter, const QWidget* widget) const
+{
+    if (element != PE_PanelLineEdit) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    const QRect r = option->rect;
+    painter->fillRect(r, option->palette.color(QPalette::Base));
+    const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+    if (!frame || frame->lineWidth <= 0)
+        return;
+    const bool focused = option->state & State_HasFocus;
+    const QColor edge = option->palette.color(focused ? QPalette::Highlight : QPalette::Mid);
+    painter->fillRect(QRect(r.left(), r.top(), r.width(), 1), edge);
+    painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), edge);
+    painter->fillRect(QRect(r.left(), r.top(), 1, r.height()), edge);
+    painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), edge);
 }
 
 void ImageControl::setPicture(const QPixmap& picture)

@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QPixmap>
+#include <QProxyStyle>
 
 #include <cmath>
 
@@ -33,11 +34,13 @@ void placeInTwips(QWidget* widget, TwipsRect rect);
 // A child's geometry read back in twips.
 TwipsRect twipsGeometry(const QWidget* widget);
 
-// A label painted in one colour value, optionally with a single sunken border.
+// A label painted in one colour value, with a single sunken border when its frame is a panel.
+// Swatches repaint on every sample of a drag, so they paint themselves with plain fills rather
+// than through the style.
 class ColourLabel : public QLabel {
     Q_OBJECT
 public:
-    using QLabel::QLabel;
+    explicit ColourLabel(QWidget* parent = nullptr);
 
     Module1::Colour BackColor() const { return m_backColor; }
     void setBackColor(Module1::Colour value);
@@ -47,9 +50,32 @@ signals:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     Module1::Colour m_backColor = 0;
+};
+
+// A label of a few plain characters, left-aligned and centred vertically, drawn on the painter's
+// unshaped fast path: the R/G/B readout changes on every sample of a drag.
+class ReadoutLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The style of the code fields: the application's style, but with a plain one-pixel frame in
+// place of its rounded, antialiased one, which costs most of a field's repaint during a drag.
+class CodeFieldStyle : public QProxyStyle {
+    Q_OBJECT
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+        const QWidget* widget = nullptr) const override;
 };
 
 // An image control: shows a picture and reports mouse events with their button state.

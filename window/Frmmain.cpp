@@ -74,8 +74,9 @@ void makeSwatch(ColourLabel* swatch, Colour colour)
     swatch->setBackColor(colour);
 }
 
-void makeCodeField(QLineEdit* field)
+void makeCodeField(QLineEdit* field, QStyle* style)
 {
+    field->setStyle(style);
     QFont font = field->font();
     font.setPixelSize(kFieldPixels);
     field->setFont(font);
@@ -114,9 +115,11 @@ Frmmain::Frmmain(std::filesystem::path programDir, std::unique_ptr<Screen> scree
     , Lblckcol { new ColourLabel(this), new ColourLabel(this), new ColourLabel(this) }
     , TxtBGR_WEB { new QLineEdit(this), new QLineEdit(this), new QLineEdit(this) }
     , Label2 { new QLabel(this), new QLabel(this), new QLabel(this) }
-    , LblRGB { new QLabel(this), new QLabel(this), new QLabel(this) }
+    , LblRGB { new ReadoutLabel(this), new ReadoutLabel(this), new ReadoutLabel(this) }
     , m_screen(std::move(screen))
+    , m_codeFieldStyle(new CodeFieldStyle())
 {
+    m_codeFieldStyle->setParent(this);
     s_instance = this;
     mPlFile::strAppPath = favouritesDirectory(programDir);
     createControls();
@@ -141,6 +144,8 @@ void Frmmain::createControls()
         | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     QFont font = this->font();
     font.setPixelSize(kCaptionPixels);
+    // Captions and codes need no shaping, and a drag redraws some of them on every sample.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     setFont(font);
     const QRect client(pixelsFromTwips(kClientArea.left), pixelsFromTwips(kClientArea.top),
         pixelsFromTwips(kClientArea.width), pixelsFromTwips(kClientArea.height));
@@ -178,7 +183,7 @@ void Frmmain::createControls()
     }
     makeSwatch(LblsavCol(0), 0);
     placeInTwips(LblsavCol(0), kLblsavCol);
-    makeCodeField(TxtsavCol(0));
+    makeCodeField(TxtsavCol(0), m_codeFieldStyle);
     placeInTwips(TxtsavCol(0), kTxtsavCol);
     VScl->setMaximum(3);
     VScl->setEnabled(false);
@@ -202,11 +207,13 @@ void Frmmain::createControls()
         placeInTwips(LblCK[i], kLblCK[i]);
         makeSwatch(Lblckcol[i], 0);
         placeInTwips(Lblckcol[i], kLblckcol[i]);
-        makeCodeField(TxtBGR_WEB[i]);
+        makeCodeField(TxtBGR_WEB[i], m_codeFieldStyle);
         placeInTwips(TxtBGR_WEB[i], kTxtBGR_WEB[i]);
         Label2[i]->setText(QString::fromLatin1(kLabel2Caption[i]));
         placeInTwips(Label2[i], kLabel2[i]);
         LblRGB[i]->setText(QStringLiteral("000"));
+        // Opaque over the right part of its caption, so a new value repaints the readout alone.
+        LblRGB[i]->setAutoFillBackground(true);
         placeInTwips(LblRGB[i], kLblRGB[i]);
     }
     TxtBGR_WEB[2]->setReadOnly(true);
@@ -214,7 +221,7 @@ void Frmmain::createControls()
     // Code fields stand above the droppers where they overlap; the readout above its captions.
     for (QLineEdit* field : TxtBGR_WEB)
         field->raise();
-    for (QLabel* readout : LblRGB)
+    for (ReadoutLabel* readout : LblRGB)
         readout->raise();
     Label1->raise();
 

@@ -57,7 +57,7 @@ public:
     std::array<ColourLabel*, 3> Lblckcol;
     std::array<QLineEdit*, 3> TxtBGR_WEB;
     std::array<QLabel*, 3> Label2;
-    std::array<QLabel*, 3> LblRGB;
+    std::array<ReadoutLabel*, 3> LblRGB;
 
     // The pointer's screen position at the last sample.
     POINT ptCursor;
@@ -92,6 +92,7 @@ private:
     void fillFavourite(int row, Module1::Colour colour);
 
     std::unique_ptr<Screen> m_screen;
+    CodeFieldStyle* m_codeFieldStyle;
     // Samples running, nested ones included, and whether a repaint waits for them to end.
     int m_samplesRunning = 0;
     bool m_repaintHeld = false;
