@@ -144,8 +144,10 @@ void Frmmain::createControls()
         | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     QFont font = this->font();
     font.setPixelSize(kCaptionPixels);
-    // Captions and codes need no shaping, and a drag redraws some of them on every sample.
+    // Captions and codes need no shaping, and a drag redraws some of them on every sample;
+    // unhinted glyphs also keep most of the CJK font file out of memory.
     font.setStyleStrategy(QFont::PreferNoShaping);
+    font.setHintingPreference(QFont::PreferNoHinting);
     setFont(font);
     const QRect client(pixelsFromTwips(kClientArea.left), pixelsFromTwips(kClientArea.top),
         pixelsFromTwips(kClientArea.width), pixelsFromTwips(kClientArea.height));
