@@ -20,6 +20,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -175,6 +176,11 @@ Running start(const Display& d, const Program& p)
         if (chdir(home.c_str()) != 0)
             _exit(127);
         setenv("HOME", home.c_str(), 1);
+        // Programs' own chatter would bury the figures.
+        if (const int quiet = open("/dev/null", O_WRONLY); quiet >= 0) {
+            dup2(quiet, STDOUT_FILENO);
+            dup2(quiet, STDERR_FILENO);
+        }
         execvp(argv[0], argv.data());
         _exit(127);
     }
