@@ -90,7 +90,9 @@ Colour parsedColour(const QLineEdit* field)
     std::int32_t red = 0;
     std::int32_t green = 0;
     std::int32_t blue = 0;
-    Module1::ColFromText(field->text().toStdString(), blue, green, red);
+    // One byte per character, so the fixed positions of the RGB( form count characters; anything
+    // outside Latin-1 becomes '?', which no field accepts.
+    Module1::ColFromText(field->text().toLatin1().toStdString(), blue, green, red);
     return Module1::RGB(red, green, blue);
 }
 

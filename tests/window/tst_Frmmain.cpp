@@ -214,6 +214,8 @@ private slots:
             << 1 << "1FF00" << RGB(31, 240, 0) << RGB(16, 120, 0) << "#107800";
         QTest::newRow("the RGB notation into A")
             << 0 << "RGB(010,020,030)" << RGB(10, 20, 30) << RGB(5, 10, 15) << "#050A0F";
+        QTest::newRow("a wide digit fails its field and stops the fields after it")
+            << 0 << "RGB(010,０20,030)" << RGB(0, 0, 30) << RGB(0, 0, 15) << "#00000F";
         QTest::newRow("a code that does not parse paints black")
             << 0 << "xyz" << RGB(0, 0, 0) << RGB(0, 0, 0) << "#000000";
     }
@@ -228,7 +230,8 @@ private slots:
         const auto w = makeWindow();
         QLineEdit* field = w->TxtBGR_WEB[std::size_t(slot)];
         field->clear();
-        QTest::keyClicks(field, typed);
+        for (const QChar c : typed)
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
         QCOMPARE(field->text(), typed);
         QCOMPARE(w->Lblckcol[std::size_t(slot)]->BackColor(), swatch);
         QCOMPARE(w->Lblckcol[2]->BackColor(), mix);
