@@ -6,16 +6,8 @@ quorvel=$1 getpixel=$2 wmclose=$3
 
 work=$(mktemp -d)
 trap 'pkill -P $$ 2>/dev/null || true; rm -rf "$work"' EXIT
-failures=0
-passes=0
-check() { # name, expected, actual
-    if [[ $2 == "$3" ]]; then
-        passes=$((passes + 1))
-    else
-        echo "FAIL: $1: expected '$2', got '$3'"
-        failures=$((failures + 1))
-    fi
-}
+# shellcheck source=../checks.sh
+source "$(dirname "$0")/../checks.sh"
 
 # Window geometry on screen: client origin, and the controls the test touches (centres).
 ox=289 oy=194
@@ -154,5 +146,4 @@ for during in chooser drag; do
         "$(cmp -s "$work/expected.dat" "$liked" && echo same || echo different)"
 done
 
-echo "$passes passed, $failures failed"
-((failures == 0))
+finish_checks

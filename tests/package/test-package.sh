@@ -58,16 +58,8 @@ fi
 work=$(mktemp -d /tmp/quorvel-package.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 chmod 0755 "$work"
-failures=0
-passes=0
-check() { # name, expected, actual
-    if [[ $2 == "$3" ]]; then
-        passes=$((passes + 1))
-    else
-        echo "FAIL: $1: expected '$2', got '$3'"
-        failures=$((failures + 1))
-    fi
-}
+# shellcheck source=../checks.sh
+source "$(dirname "$0")/../checks.sh"
 yes_no() { if "$@"; then echo yes; else echo no; fi; }
 
 root=$work/root
@@ -189,5 +181,4 @@ check "no favourites file beside the program" "" "$(find "$root" -name Liked.Dat
 check "the favourites are saved in the user's data directory" yes \
     "$(yes_no test -n "$(find "$home/.local/share" -name Liked.Dat 2>/dev/null)")"
 
-echo "$passes passed, $failures failed"
-((failures == 0))
+finish_checks
