@@ -42,6 +42,17 @@ setup() { # way
     fi
 }
 
+# The colour code at a screen point once it shows the expected one, or what it shows after 5 s.
+pixel() { # expected x y
+    local shown
+    for _ in $(seq 50); do
+        shown=$("$getpixel" "$2" "$3")
+        [[ $shown == "$1" ]] && break
+        sleep 0.1
+    done
+    echo "$shown"
+}
+
 start() {
     "${as[@]}" "$work/run/bin/quorvel" &
     pid=$!
@@ -71,7 +82,7 @@ for k in 0 1 2 3 4 5 6; do defaults+=($((20 + 2 * k + 255 * 256 + 128 * 65536)))
 for way in close-box sigterm installed; do
     setup "$way"
     start
-    check "$way: first start shows the default favourite" '#14FF80' "$("$getpixel" "${savSwatch0[@]}")"
+    check "$way: first start shows the default favourite" '#14FF80' "$(pixel '#14FF80' "${savSwatch0[@]}")"
 
     # Drag dropper A with real X input onto the desktop, outside the window.
     xdotool mousemove "${dropperA[@]}" mousedown 1
@@ -82,12 +93,12 @@ for way in close-box sigterm installed; do
     sleep 0.2
     xdotool mouseup 1
     sleep 0.2
-    check "$way: A's swatch shows the picked pixel" "$picked" "$("$getpixel" "${swatchA[@]}")"
+    check "$way: A's swatch shows the picked pixel" "$picked" "$(pixel "$picked" "${swatchA[@]}")"
 
     # Store A into favourite row 0.
     xdotool mousemove "${storeA0[@]}" click 1
     sleep 0.3
-    check "$way: row 0 shows A" "$picked" "$("$getpixel" "${savSwatch0[@]}")"
+    check "$way: row 0 shows A" "$picked" "$(pixel "$picked" "${savSwatch0[@]}")"
 
     if [[ $way == close-box ]]; then
         "$wmclose" Quorvel
@@ -113,8 +124,8 @@ for way in close-box sigterm installed; do
 
     # Started again, the stored colour is back in its row and the others are untouched.
     start
-    check "$way: after a restart row 0 keeps A" "$picked" "$("$getpixel" "${savSwatch0[@]}")"
-    check "$way: after a restart row 1 keeps its default" '#16FF80' "$("$getpixel" "${savSwatch1[@]}")"
+    check "$way: after a restart row 0 keeps A" "$picked" "$(pixel "$picked" "${savSwatch0[@]}")"
+    check "$way: after a restart row 1 keeps its default" '#16FF80' "$(pixel '#16FF80' "${savSwatch1[@]}")"
     "$wmclose" Quorvel
     stopped
     check "$way: the second run ends normally" 0 "$status"
