@@ -300,7 +300,8 @@ namespace {
         Fd fd;
         for (int attempt = 0; attempt < kTempNameAttempts && !fd; ++attempt) {
             temp = target;
-            temp += "." + tempSuffix();
+            temp += '.';
+            temp += tempSuffix();
             if (!stepAllowed(SaveStep::OpenTemp, temp))
                 return false;
             // O_EXCL refuses any existing name, a link included, so nothing planted is followed.
