@@ -403,27 +403,24 @@ std::vector<Colour> Frmmain::loadSavedColours()
 
 void Frmmain::layoutFavourites(const std::vector<Colour>& lngSaved)
 {
-    // Row 0 side by side, the scroll bar after the code field, the picture box around them.
-    auto setLeftWidth = [](QWidget* w, int left, int width) {
-        TwipsRect r = twipsGeometry(w);
+    // Row 0 side by side from the left edge, the scroll bar after the code field, and the picture
+    // box around them with room for seven rows.
+    for (QPushButton* button : { CmdA(0), CmdB(0), CmdC(0) }) {
+        TwipsRect r = twipsGeometry(button);
+        r.width = 255;
+        placeInTwips(button, r);
+    }
+    const std::array<QWidget*, 6> rowZero { CmdA(0), CmdB(0), CmdC(0), LblsavCol(0), TxtsavCol(0),
+        VScl };
+    int left = 0;
+    for (QWidget* control : rowZero) {
+        TwipsRect r = twipsGeometry(control);
         r.left = left;
-        r.width = width;
-        placeInTwips(w, r);
-    };
-    for (QPushButton* button : { CmdA(0), CmdB(0), CmdC(0) })
-        setLeftWidth(button, twipsGeometry(button).left, 255);
-    setLeftWidth(CmdA(0), 0, twipsGeometry(CmdA(0)).width);
-    const auto rightOf = [](const QWidget* w) {
-        const TwipsRect r = twipsGeometry(w);
-        return r.left + r.width;
-    };
-    setLeftWidth(CmdB(0), rightOf(CmdA(0)), twipsGeometry(CmdB(0)).width);
-    setLeftWidth(CmdC(0), rightOf(CmdB(0)), twipsGeometry(CmdC(0)).width);
-    setLeftWidth(LblsavCol(0), rightOf(CmdC(0)), twipsGeometry(LblsavCol(0)).width);
-    setLeftWidth(TxtsavCol(0), rightOf(LblsavCol(0)), twipsGeometry(TxtsavCol(0)).width);
-    setLeftWidth(VScl, rightOf(TxtsavCol(0)), twipsGeometry(VScl).width);
+        placeInTwips(control, r);
+        left += r.width;
+    }
     TwipsRect pic = twipsGeometry(Pic);
-    pic.width = rightOf(VScl);
+    pic.width = left;
     pic.height = kFavouriteRows * twipsGeometry(CmdA(0)).height + 10;
     placeInTwips(Pic, pic);
 
