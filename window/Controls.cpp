@@ -100,7 +100,6 @@ void CodeFieldStyle::drawPrimitive(PrimitiveElement element, const QStyleOption*
 
 void ImageControl::setPicture(const QPixmap& picture)
 {
-    m_picture = picture;
     if (picture.isNull())
         clear();
     else

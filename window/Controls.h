@@ -85,7 +85,7 @@ public:
     using QLabel::QLabel;
 
     // The picture shown; a null pixmap clears it.
-    QPixmap Picture() const { return m_picture; }
+    QPixmap Picture() const { return pixmap(); }
     void setPicture(const QPixmap& picture);
 
 signals:
@@ -98,7 +98,4 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    QPixmap m_picture;
 };

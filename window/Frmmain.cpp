@@ -15,6 +15,7 @@
 
 #include <charconv>
 #include <string>
+#include <string_view>
 #include <utility>
 
 using Module1::Colour;
@@ -65,8 +66,6 @@ constexpr int kPaletteSwatches = 28;
 
 Frmmain* s_instance = nullptr;
 
-QString fromUtf8(const char* text) { return QString::fromUtf8(text); }
-
 void makeSwatch(ColourLabel* swatch, Colour colour)
 {
     swatch->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -92,7 +91,9 @@ Colour parsedColour(const QLineEdit* field)
     std::int32_t blue = 0;
     // One byte per character, so the fixed positions of the RGB( form count characters; anything
     // outside Latin-1 becomes '?', which no field accepts.
-    Module1::ColFromText(field->text().toLatin1().toStdString(), blue, green, red);
+    const QByteArray text = field->text().toLatin1();
+    Module1::ColFromText(
+        std::string_view(text.constData(), std::size_t(text.size())), blue, green, red);
     return Module1::RGB(red, green, blue);
 }
 
@@ -166,7 +167,7 @@ void Frmmain::createControls()
         pal.setColor(QPalette::Window, pal.color(i == 0 ? QPalette::Light : QPalette::Mid));
         Line1[i]->setPalette(pal);
     }
-    Label1->setText(fromUtf8(kLabel1Caption));
+    Label1->setText(QString::fromUtf8(kLabel1Caption));
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setAutoFillBackground(true);
     placeInTwips(Label1, kLabel1);
@@ -207,7 +208,7 @@ void Frmmain::createControls()
         Img[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
     for (std::size_t i = 0; i < 3; ++i) {
-        LblCK[i]->setText(fromUtf8(kLblCKCaption[i]));
+        LblCK[i]->setText(QString::fromUtf8(kLblCKCaption[i]));
         placeInTwips(LblCK[i], kLblCK[i]);
         makeSwatch(Lblckcol[i], 0);
         placeInTwips(Lblckcol[i], kLblckcol[i]);
