@@ -255,20 +255,19 @@ int runSampling(int rounds, const std::string& only)
     }
     sendMouse(img, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
 
-    if (steady) {
-        std::printf(
-            "Sampling, pointer still over one colour (%d samples a block):\n", kSteadyBlock);
-        print("dropper sample", steadyDropper, "us");
-        print("floor (QueryPointer + GetImage)", steadyFloor, "us");
-        print("ratio dropper / floor", steadyRatio, "x");
-    }
-    if (changing) {
-        std::printf(
-            "Sampling, colour changing every sample (%d samples a block):\n", kChangingBlock);
-        print("dropper sample", changingDropper, "us");
-        print("floor (QueryPointer + GetImage)", changingFloor, "us");
-        print("ratio dropper / floor", changingRatio, "x");
-    }
+    const auto report = [](const char* title, int block, const std::vector<double>& dropper,
+                            const std::vector<double>& bare, const std::vector<double>& ratio) {
+        std::printf("Sampling, %s (%d samples a block):\n", title, block);
+        print("dropper sample", dropper, "us");
+        print("floor (QueryPointer + GetImage)", bare, "us");
+        print("ratio dropper / floor", ratio, "x");
+    };
+    if (steady)
+        report(
+            "pointer still over one colour", kSteadyBlock, steadyDropper, steadyFloor, steadyRatio);
+    if (changing)
+        report("colour changing every sample", kChangingBlock, changingDropper, changingFloor,
+            changingRatio);
     std::printf("  every sample picked the colour under the pointer: %s\n", picked ? "yes" : "NO");
     return picked ? 0 : 1;
 }
