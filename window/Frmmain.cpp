@@ -671,6 +671,10 @@ void Frmmain::placePalette(const std::vector<Colour>& lngPalette)
 
 void Frmmain::Lblcolor_DblClick(int index)
 {
+    // A double-click that was queued behind the close would open the chooser before the
+    // favourites are saved, and keep the close waiting for the user.
+    if (m_closed)
+        return;
     Colour c = Lblcolor(index)->BackColor();
     if (FrmDig::ColDig(c, 0))
         Lblcolor(index)->setBackColor(c);

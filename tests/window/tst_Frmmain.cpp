@@ -559,6 +559,37 @@ private slots:
         QVERIFY(w->unsavedMark()->isHidden());
     }
 
+    void theCloseSavesBeforeAQueuedDoubleClickOpensTheChooser()
+    {
+        const auto w = makeWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->TxtBGR_WEB[0]->setText("#01FF00");
+        w->CmdA(1)->click();
+        bool chooserOpened = false;
+        // Should the chooser open anyway, it is dismissed so the test goes on to fail.
+        QTimer dismiss;
+        connect(&dismiss, &QTimer::timeout, this, [&] {
+            if (auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())) {
+                chooserOpened = true;
+                dialog->reject();
+            }
+        });
+        dismiss.start(50);
+        const QPointF spot(5, 5);
+        ColourLabel* swatch = w->Lblcolor(5);
+        QCoreApplication::postEvent(swatch,
+            new QMouseEvent(QEvent::MouseButtonDblClick, spot, swatch->mapToGlobal(spot),
+                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        w->close();
+        QVERIFY(!chooserOpened);
+        const auto record = mPlFile::decodeLiked(readFile(dirPath() / "Liked.Dat"));
+        QVERIFY(record);
+        QCOMPARE(record->strCol.at(1), std::to_string(RGB(1, 255, 0)));
+        QTest::qWait(100);
+        QVERIFY(!chooserOpened);
+    }
+
     void favouritesSurviveARestart()
     {
         {
