@@ -110,6 +110,8 @@ void makeCodeField(QLineEdit* field, QStyle* style)
     font.setPixelSize(kFieldPixels);
     field->setFont(font);
     field->setTextMargins(0, 0, 0, 0);
+    // The field's style fills all of it, so nothing beneath needs painting when its code changes.
+    field->setAttribute(Qt::WA_OpaquePaintEvent);
     field->setText(QString::fromLatin1(kBlackCode));
 }
 
@@ -225,7 +227,6 @@ void Frmmain::createControls()
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         QPushButton* button = buttons[i].first;
         button->setText(QString::fromLatin1(buttons[i].second));
-        button->setStyleSheet(QStringLiteral("padding: 0px;"));
         button->setFocusPolicy(Qt::StrongFocus);
         placeInTwips(button, buttonPlaces[i]);
     }
@@ -446,10 +447,14 @@ void ColToText(Colour value, QLineEdit* field)
     int green = 0;
     int blue = 0;
     Module1::ColToRGB(value, red, green, blue);
-    field->setText(QString::fromStdString(Module1::colourCode(value)));
+    // The same text raises no Change; not setting it also spares the field its layout.
+    const QString code = QString::fromStdString(Module1::colourCode(value));
+    if (field->text() != code)
+        field->setText(code);
     // A code written into the field the user types in is selected, so a code typed next
     // replaces it.
-    if (field->window()->focusWidget() == field)
+    if (field->window()->focusWidget() == field
+        && (field->selectionStart() != 0 || field->selectionLength() != field->text().size()))
         field->selectAll();
     if (Frmmain* window = Frmmain::instance())
         window->showChannels(red, green, blue);

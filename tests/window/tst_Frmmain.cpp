@@ -63,6 +63,17 @@ mPlFile::tLiked likedRecord(std::vector<std::string> entries, int lngMax)
     return { "1.0", std::move(entries), lngMax, "" };
 }
 
+// Every widget that receives a paint event while installed on the application.
+struct PaintCounter : QObject {
+    QSet<QWidget*> widgets;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType())
+            widgets.insert(static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+
 } // namespace
 
 class TestFrmmain : public QObject {
@@ -329,6 +340,48 @@ private slots:
         QVERIFY(!img->Picture().isNull());
         QVERIFY(!QGuiApplication::overrideCursor());
         QCOMPARE(QWidget::mouseGrabber(), nullptr);
+    }
+
+    void aSampleRepaintsOnlyWhatItChanged_data()
+    {
+        QTest::addColumn<bool>("colourChanges");
+        QTest::newRow("a new colour repaints A's and C's swatch and code and the readout") << true;
+        QTest::newRow("the same colour again repaints nothing") << false;
+    }
+
+    void aSampleRepaintsOnlyWhatItChanged()
+    {
+        QFETCH(bool, colourChanges);
+        const auto w = makeWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        m_screen->pixel = RGB(200, 100, 50);
+        sendMouse(w->Img[0], QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(w->Img[0], QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        QTest::qWait(50);
+
+        PaintCounter painted;
+        qApp->installEventFilter(&painted);
+        if (colourChanges)
+            m_screen->pixel = RGB(10, 220, 130);
+        sendMouse(w->Img[0], QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        QTest::qWait(50);
+        qApp->removeEventFilter(&painted);
+        sendMouse(w->Img[0], QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+
+        QSet<QWidget*> expected;
+        if (colourChanges) {
+            expected = { w->Lblckcol[0], w->Lblckcol[2], w->TxtBGR_WEB[0], w->TxtBGR_WEB[2],
+                w->LblRGB[0], w->LblRGB[1], w->LblRGB[2] };
+        }
+        QStringList unexpected;
+        for (QWidget* widget : painted.widgets) {
+            if (!expected.contains(widget))
+                unexpected << widget->metaObject()->className() + QString(" at ")
+                        + QString::number(widget->x()) + "," + QString::number(widget->y());
+        }
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join("; ")));
+        QCOMPARE(painted.widgets.size(), expected.size());
     }
 
     void unreadablePixelChangesNothing()
