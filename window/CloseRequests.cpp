@@ -43,8 +43,10 @@ CloseRequests::CloseRequests(QObject* parent)
 
 CloseRequests::~CloseRequests()
 {
+    // The program is ending and has saved: a request that still arrives is answered by that end,
+    // not by the default action, which would kill the process with the signal's status.
     for (int signal : kSignals)
-        std::signal(signal, SIG_DFL);
+        std::signal(signal, SIG_IGN);
     for (int& fd : s_pipe) {
         if (fd >= 0)
             ::close(fd);

@@ -24,6 +24,7 @@ inline void copyCommon(const QWidget& from, QWidget& to)
     to.setFocusPolicy(from.focusPolicy());
     to.setEnabled(from.isEnabled());
     to.setToolTip(from.toolTip());
+    to.setAttribute(Qt::WA_OpaquePaintEvent, from.testAttribute(Qt::WA_OpaquePaintEvent));
     if (from.testAttribute(Qt::WA_SetStyle))
         to.setStyle(from.style());
 }

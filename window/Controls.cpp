@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QStyleOption>
 
+#include <algorithm>
+
 int buttonBits(Qt::MouseButtons buttons)
 {
     int bits = 0;
@@ -76,6 +78,22 @@ void ReadoutLabel::paintEvent(QPaintEvent*)
     const QFontMetrics metrics(font());
     const int baseline = (height() - metrics.height()) / 2 + metrics.ascent();
     painter.drawText(QPointF(0, baseline), text());
+}
+
+void WarningMark::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgb(kColour));
+    painter.drawEllipse(rect());
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    // The mark's stroke and dot, a fifth of its width, in the middle column.
+    const int w = std::max(2, width() / 5);
+    const int x = (width() - w) / 2;
+    const int h = height();
+    painter.fillRect(QRect(x, h * 2 / 10, w, h * 4 / 10), Qt::white);
+    painter.fillRect(QRect(x, h * 7 / 10, w, w), Qt::white);
 }
 
 void CodeFieldStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,

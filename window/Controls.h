@@ -67,6 +67,19 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// A small red disc with a white exclamation mark, drawn without a font: shown while the
+// favourites could not be saved, its tooltip saying where and why.
+class WarningMark : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+    static constexpr QRgb kColour = 0xFFCC0000;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // The style of the code fields: the application's style, but with a plain one-pixel frame in
 // place of its rounded, antialiased one, which costs most of a field's repaint during a drag.
 class CodeFieldStyle : public QProxyStyle {

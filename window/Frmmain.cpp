@@ -14,6 +14,8 @@
 #include <QScopeGuard>
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,6 +51,8 @@ constexpr std::array<TwipsRect, 3> kLabel2 { { { 2400, 2880, 255, 255 }, { 3000,
     { 3600, 2880, 255, 255 } } };
 constexpr std::array<TwipsRect, 3> kLblRGB { { { 2520, 2880, 450, 240 }, { 3120, 2880, 450, 240 },
     { 3720, 2880, 450, 240 } } };
+// Not in the design: the mark right of the favourites caption that shows a failed save, in Fre.
+constexpr TwipsRect kUnsavedMark { 1830, 45, 180, 180 };
 
 // Captions; LblCK(1) stands above A's swatch and LblCK(0) above B's.
 const char* const kCaption = "Quorvel";
@@ -66,6 +70,32 @@ constexpr int kPaletteSwatches = 28;
 
 Frmmain* s_instance = nullptr;
 
+// Favourites changed but not yet written. Kept apart from the widgets, so that a program ended
+// by exit() (the X server going away) can still write them on its way out.
+std::optional<mPlFile::tLiked> s_pendingSave;
+
+bool writeFavourites(const mPlFile::tLiked& record)
+{
+    mPlFile::gLiked = record;
+    // The user's data directory is made when the first save needs it.
+    std::error_code ignored;
+    std::filesystem::create_directories(mPlFile::strAppPath, ignored);
+    return mPlFile::SaveLiked(mPlFile::strAppPath);
+}
+
+std::string saveFailure()
+{
+    return "cannot write " + mPlFile::likedPath(mPlFile::strAppPath).string();
+}
+
+void writePendingOnExit()
+{
+    if (const auto record = std::exchange(s_pendingSave, std::nullopt)) {
+        if (!writeFavourites(*record))
+            std::fprintf(stderr, "quorvel: favourites not saved: %s\n", saveFailure().c_str());
+    }
+}
+
 void makeSwatch(ColourLabel* swatch, Colour colour)
 {
     swatch->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -80,6 +110,8 @@ void makeCodeField(QLineEdit* field, QStyle* style)
     font.setPixelSize(kFieldPixels);
     field->setFont(font);
     field->setTextMargins(0, 0, 0, 0);
+    // The field's style fills all of it, so nothing beneath needs painting when its code changes.
+    field->setAttribute(Qt::WA_OpaquePaintEvent);
     field->setText(QString::fromLatin1(kBlackCode));
 }
 
@@ -121,18 +153,28 @@ Frmmain::Frmmain(std::filesystem::path programDir, std::unique_ptr<Screen> scree
     , LblRGB { new ReadoutLabel(this), new ReadoutLabel(this), new ReadoutLabel(this) }
     , m_screen(std::move(screen))
     , m_codeFieldStyle(new CodeFieldStyle())
+    , m_saveTimer(new QTimer(this))
+    , m_unsavedMark(new WarningMark(Fre))
 {
     m_codeFieldStyle->setParent(this);
+    m_saveTimer->setSingleShot(true);
+    m_saveTimer->setInterval(kSaveDelayMs);
+    connect(m_saveTimer, &QTimer::timeout, this, &Frmmain::saveFavourites);
+    static const bool exitHook = std::atexit(writePendingOnExit) == 0;
+    Q_UNUSED(exitHook);
     s_instance = this;
     mPlFile::strAppPath = favouritesDirectory(programDir);
     createControls();
     wireHandlers();
     Form_Load();
     setFocusOrder();
+    m_loaded = true;
 }
 
 Frmmain::~Frmmain()
 {
+    // A window that goes without a close still keeps what the user stored.
+    writePendingOnExit();
     if (s_instance == this)
         s_instance = nullptr;
 }
@@ -155,7 +197,8 @@ void Frmmain::createControls()
     const QRect client(pixelsFromTwips(kClientArea.left), pixelsFromTwips(kClientArea.top),
         pixelsFromTwips(kClientArea.width), pixelsFromTwips(kClientArea.height));
     setFixedSize(client.size());
-    move(client.topLeft());
+    // The client area's place, not the frame's: under a window manager the frame lies around it.
+    setGeometry(client);
 
     // Favourites: the frame, the rule under its caption, and the picture box with row 0.
     placeInTwips(Fre, kFre);
@@ -175,6 +218,8 @@ void Frmmain::createControls()
     const int captionWidth = QFontMetrics(Label1->font()).horizontalAdvance(Label1->text()) + 4;
     const int centre = Label1->geometry().center().x();
     Label1->setGeometry(centre - captionWidth / 2, Label1->y(), captionWidth, Label1->height());
+    placeInTwips(m_unsavedMark, kUnsavedMark);
+    m_unsavedMark->hide();
 
     const std::array<std::pair<QPushButton*, const char*>, 3> buttons { { { CmdA(0), "A" },
         { CmdB(0), "B" }, { CmdC(0), "C" } } };
@@ -182,7 +227,6 @@ void Frmmain::createControls()
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         QPushButton* button = buttons[i].first;
         button->setText(QString::fromLatin1(buttons[i].second));
-        button->setStyleSheet(QStringLiteral("padding: 0px;"));
         button->setFocusPolicy(Qt::StrongFocus);
         placeInTwips(button, buttonPlaces[i]);
     }
@@ -229,6 +273,7 @@ void Frmmain::createControls()
     for (ReadoutLabel* readout : LblRGB)
         readout->raise();
     Label1->raise();
+    m_unsavedMark->raise();
 
     Pic->setFocusPolicy(Qt::TabFocus);
 }
@@ -244,6 +289,8 @@ void Frmmain::setFocusOrder()
     setTabOrder(CmdA(0), CmdB(0));
     setTabOrder(CmdB(0), CmdC(0));
     TxtBGR_WEB[0]->setFocus();
+    // A code typed at once replaces the one shown.
+    TxtBGR_WEB[0]->selectAll();
 }
 
 void Frmmain::wireHandlers()
@@ -286,6 +333,12 @@ void Frmmain::Form_Load()
 
 void Frmmain::closeEvent(QCloseEvent* event)
 {
+    // Further requests (a burst of signals, the session and the close box together) find the
+    // favourites saved already.
+    if (std::exchange(m_closed, true)) {
+        event->accept();
+        return;
+    }
     QueryUnload();
     event->accept();
     // Unloading ends the program, even from inside the colour chooser or a drag.
@@ -301,6 +354,7 @@ void Frmmain::Img_MouseDown(int index, int button)
     setApplicationPointer(Imgbak->Picture(), kDropperHotSpot, devicePixelRatioF());
     Img[std::size_t(index)]->setPicture(QPixmap());
     Img[std::size_t(index)]->grabMouse();
+    m_lifted = index;
 }
 
 bool Frmmain::event(QEvent* event)
@@ -344,6 +398,29 @@ void Frmmain::Img_MouseUp(int index, int /*button*/)
     resetApplicationPointer();
     Img[std::size_t(index)]->setPicture(Imgbak->Picture());
     Img[std::size_t(index)]->releaseMouse();
+    if (index == m_lifted)
+        m_lifted = -1;
+}
+
+void Frmmain::dropLiftedDropper()
+{
+    if (m_lifted >= 0)
+        Img_MouseUp(m_lifted, 0);
+}
+
+void Frmmain::changeEvent(QEvent* event)
+{
+    // A window minimised while a dropper is lifted loses its pointer grab, and with it the
+    // button's release.
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        dropLiftedDropper();
+    QWidget::changeEvent(event);
+}
+
+void Frmmain::hideEvent(QHideEvent* event)
+{
+    dropLiftedDropper();
+    QWidget::hideEvent(event);
 }
 
 void Frmmain::TxtBGR_WEB_Change(int index)
@@ -354,9 +431,13 @@ void Frmmain::TxtBGR_WEB_Change(int index)
 
 void Frmmain::MixUpdate()
 {
-    const Colour c = Module1::ColMix(Lblckcol[0]->BackColor(), Lblckcol[1]->BackColor());
+    Colour c = Module1::ColMix(Lblckcol[0]->BackColor(), Lblckcol[1]->BackColor());
     Lblckcol[2]->setBackColor(c);
     DoEvents();
+    // The events just run may have changed A or B (queued keys, further samples); C's code and
+    // the readout follow what they left, not the mix taken before them.
+    c = Module1::ColMix(Lblckcol[0]->BackColor(), Lblckcol[1]->BackColor());
+    Lblckcol[2]->setBackColor(c);
     ColToText(c, TxtBGR_WEB[2]);
 }
 
@@ -366,7 +447,15 @@ void ColToText(Colour value, QLineEdit* field)
     int green = 0;
     int blue = 0;
     Module1::ColToRGB(value, red, green, blue);
-    field->setText(QString::fromStdString(Module1::colourCode(value)));
+    // The same text raises no Change; not setting it also spares the field its layout.
+    const QString code = QString::fromStdString(Module1::colourCode(value));
+    if (field->text() != code)
+        field->setText(code);
+    // A code written into the field the user types in is selected, so a code typed next
+    // replaces it.
+    if (field->window()->focusWidget() == field
+        && (field->selectionStart() != 0 || field->selectionLength() != field->text().size()))
+        field->selectAll();
     if (Frmmain* window = Frmmain::instance())
         window->showChannels(red, green, blue);
 }
@@ -451,6 +540,7 @@ void Frmmain::fillFavourite(int row, Colour colour)
 void Frmmain::TxtsavCol_Change(int index)
 {
     LblsavCol(index)->setBackColor(parsedColour(TxtsavCol(index)));
+    favouritesChanged();
 }
 
 void Frmmain::storeSlot(int row, int slot)
@@ -458,6 +548,7 @@ void Frmmain::storeSlot(int row, int slot)
     SelectSavText(row);
     ColToText(Lblckcol[std::size_t(slot)]->BackColor(), TxtsavCol(row));
     LblsavCol(row)->setBackColor(Lblckcol[std::size_t(slot)]->BackColor());
+    favouritesChanged();
 }
 
 void Frmmain::SelectSavText(int index)
@@ -467,21 +558,63 @@ void Frmmain::SelectSavText(int index)
     field->setFocus();
 }
 
-void Frmmain::QueryUnload()
+mPlFile::tLiked Frmmain::favouritesRecord(bool processEvents)
 {
-    mPlFile::tLiked& liked = mPlFile::gLiked;
+    mPlFile::tLiked liked;
     liked.lngMax = kFavouriteRows - 1;
     liked.strVersion = "1.0";
-    liked.strReserved.clear();
     liked.strCol.assign(std::size_t(liked.lngMax + 1), std::string());
     for (int k = 0; k <= liked.lngMax; ++k) {
         liked.strCol[std::size_t(k)] = std::to_string(LblsavCol(k)->BackColor());
-        DoEvents();
+        if (processEvents)
+            DoEvents(PendingEvents::ExceptInput);
     }
-    // The user's data directory is made when the first save needs it.
-    std::error_code ignored;
-    std::filesystem::create_directories(mPlFile::strAppPath, ignored);
-    mPlFile::SaveLiked(mPlFile::strAppPath);
+    return liked;
+}
+
+void Frmmain::favouritesChanged()
+{
+    if (!m_loaded || m_closed)
+        return;
+    s_pendingSave = favouritesRecord(false);
+    m_saveTimer->start();
+}
+
+void Frmmain::saveFavourites()
+{
+    // Not in the middle of a drag: the write waits for the dropper to be put down.
+    if (m_lifted >= 0 || processingPendingEvents()) {
+        m_saveTimer->start();
+        return;
+    }
+    if (!s_pendingSave)
+        return;
+    const bool saved = writeFavourites(*s_pendingSave);
+    if (saved)
+        s_pendingSave.reset();
+    showSaveResult(saved);
+}
+
+void Frmmain::showSaveResult(bool saved)
+{
+    if (saved) {
+        m_unsavedMark->hide();
+        return;
+    }
+    m_unsavedMark->setToolTip(
+        QStringLiteral("Favourites not saved: ") + QString::fromStdString(saveFailure()));
+    m_unsavedMark->show();
+}
+
+void Frmmain::QueryUnload()
+{
+    m_saveTimer->stop();
+    const mPlFile::tLiked liked = favouritesRecord(true);
+    s_pendingSave.reset();
+    const bool saved = writeFavourites(liked);
+    if (!saved)
+        std::fprintf(stderr, "quorvel: favourites not saved: %s\n", saveFailure().c_str());
+    showSaveResult(saved);
 }
 
 // ---- Palette -----------------------------------------------------------------------------------
@@ -543,6 +676,10 @@ void Frmmain::placePalette(const std::vector<Colour>& lngPalette)
 
 void Frmmain::Lblcolor_DblClick(int index)
 {
+    // A double-click that was queued behind the close would open the chooser before the
+    // favourites are saved, and keep the close waiting for the user.
+    if (m_closed)
+        return;
     Colour c = Lblcolor(index)->BackColor();
     if (FrmDig::ColDig(c, 0))
         Lblcolor(index)->setBackColor(c);

@@ -9,10 +9,12 @@
 #include "ControlArray.h"
 #include "Controls.h"
 #include "Screen.h"
+#include "mPlFile.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -33,8 +35,16 @@ public:
     // The one main window, or null when there is none.
     static Frmmain* instance();
 
-    // Saves the favourites, as any request to close does before the window goes.
+    // Saves the favourites, as any request to close does before the window goes. A save that
+    // fails is told on standard error; the close goes on.
     void QueryUnload();
+
+    // How long after the last change to a favourite row the favourites are written.
+    static constexpr int kSaveDelayMs = 1000;
+    // Whether a write of changed favourites is due.
+    bool saveDue() const { return m_saveTimer->isActive(); }
+    // The mark beside the favourites caption that shows the last save failed, and why.
+    QWidget* unsavedMark() const { return m_unsavedMark; }
 
     // Shows a colour's channels in the R/G/B readout.
     void showChannels(int red, int green, int blue);
@@ -64,6 +74,8 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -75,12 +87,21 @@ private:
     void Img_MouseDown(int index, int button);
     void Img_MouseMove(int index, int button);
     void Img_MouseUp(int index, int button);
+    // Ends a drag the window can no longer finish with a button release (minimised, hidden).
+    void dropLiftedDropper();
     void TxtBGR_WEB_Change(int index);
     void MixUpdate();
 
     void TxtsavCol_Change(int index);
     void storeSlot(int row, int slot);
     void SelectSavText(int index);
+    // Favourites are written soon after they change, so a stored colour survives a crash.
+    void favouritesChanged();
+    // The favourites record of the rows as they stand; with processEvents, pending events other
+    // than the user's input run after each row is read.
+    mPlFile::tLiked favouritesRecord(bool processEvents);
+    void saveFavourites();
+    void showSaveResult(bool saved);
 
     void Lblcolor_DblClick(int index);
 
@@ -93,6 +114,13 @@ private:
 
     std::unique_ptr<Screen> m_screen;
     CodeFieldStyle* m_codeFieldStyle;
+    QTimer* m_saveTimer;
+    QWidget* m_unsavedMark;
+    // The dropper lifted by a left press, or -1 while both are at rest.
+    int m_lifted = -1;
+    // Start-up has filled the rows: from now on a changed row is saved.
+    bool m_loaded = false;
+    bool m_closed = false;
     // Samples running, nested ones included, and whether a repaint waits for them to end.
     int m_samplesRunning = 0;
     bool m_repaintHeld = false;

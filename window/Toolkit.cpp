@@ -6,7 +6,23 @@
 #include <QGuiApplication>
 #include <QStandardPaths>
 
-void DoEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+namespace {
+
+int s_pendingDepth = 0;
+
+} // namespace
+
+void DoEvents(PendingEvents which)
+{
+    if (s_pendingDepth > 0)
+        return;
+    ++s_pendingDepth;
+    QCoreApplication::processEvents(
+        which == PendingEvents::All ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    --s_pendingDepth;
+}
+
+bool processingPendingEvents() { return s_pendingDepth > 0; }
 
 void setApplicationPointer(const QPixmap& picture, QPoint hotSpot, qreal scale)
 {

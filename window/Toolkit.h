@@ -7,8 +7,22 @@
 
 #include <filesystem>
 
-// Runs every queued window event to completion before returning.
-void DoEvents();
+// Which queued events DoEvents runs.
+enum class PendingEvents {
+    All,
+    // Everything but the user's input, which stays queued: for the close, so that nothing the
+    // user queued behind it can open a window or change a colour before the favourites are saved.
+    ExceptInput,
+};
+
+// Runs every queued window event to completion before returning. A handler that runs inside this
+// processing and asks for it again returns at once, leaving the rest of the queue to the outer
+// call: however many keys or moves are queued, they are worked off one after another at the same
+// depth of the stack, never one inside the other.
+void DoEvents(PendingEvents which = PendingEvents::All);
+
+// Whether DoEvents is working off the queue right now.
+bool processingPendingEvents();
 
 // Makes the application pointer the picture, with the hot spot at the given picture pixel, drawn
 // at the given scale (the screen's device pixels per logical pixel).

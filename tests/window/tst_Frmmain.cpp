@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 
@@ -60,6 +62,17 @@ mPlFile::tLiked likedRecord(std::vector<std::string> entries, int lngMax)
 {
     return { "1.0", std::move(entries), lngMax, "" };
 }
+
+// Every widget that receives a paint event while installed on the application.
+struct PaintCounter : QObject {
+    QSet<QWidget*> widgets;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType())
+            widgets.insert(static_cast<QWidget*>(watched));
+        return false;
+    }
+};
 
 } // namespace
 
@@ -329,6 +342,48 @@ private slots:
         QCOMPARE(QWidget::mouseGrabber(), nullptr);
     }
 
+    void aSampleRepaintsOnlyWhatItChanged_data()
+    {
+        QTest::addColumn<bool>("colourChanges");
+        QTest::newRow("a new colour repaints A's and C's swatch and code and the readout") << true;
+        QTest::newRow("the same colour again repaints nothing") << false;
+    }
+
+    void aSampleRepaintsOnlyWhatItChanged()
+    {
+        QFETCH(bool, colourChanges);
+        const auto w = makeWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        m_screen->pixel = RGB(200, 100, 50);
+        sendMouse(w->Img[0], QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(w->Img[0], QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        QTest::qWait(50);
+
+        PaintCounter painted;
+        qApp->installEventFilter(&painted);
+        if (colourChanges)
+            m_screen->pixel = RGB(10, 220, 130);
+        sendMouse(w->Img[0], QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        QTest::qWait(50);
+        qApp->removeEventFilter(&painted);
+        sendMouse(w->Img[0], QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+
+        QSet<QWidget*> expected;
+        if (colourChanges) {
+            expected = { w->Lblckcol[0], w->Lblckcol[2], w->TxtBGR_WEB[0], w->TxtBGR_WEB[2],
+                w->LblRGB[0], w->LblRGB[1], w->LblRGB[2] };
+        }
+        QStringList unexpected;
+        for (QWidget* widget : painted.widgets) {
+            if (!expected.contains(widget))
+                unexpected << widget->metaObject()->className() + QString(" at ")
+                        + QString::number(widget->x()) + "," + QString::number(widget->y());
+        }
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join("; ")));
+        QCOMPARE(painted.widgets.size(), expected.size());
+    }
+
     void unreadablePixelChangesNothing()
     {
         const auto w = makeWindow();
@@ -357,6 +412,99 @@ private slots:
         QCOMPARE(w->Lblckcol[0]->BackColor(), RGB(9, 8, 7));
         QCOMPARE(m_counters.gets, 2);
         QCOMPARE(m_counters.releases, 2);
+    }
+
+    void keyFloodIsWorkedOffInConstantStack()
+    {
+        // Keys are not merged as moves are: a macro or a scanner queues thousands of them, and
+        // the pending-event processing inside each Change must not run the next one nested.
+        const auto w = makeWindow();
+        QLineEdit* field = w->TxtBGR_WEB[0];
+        w->TxtBGR_WEB[1]->setText("#204060");
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        field->setFocus();
+        field->clear();
+        const auto address = [] {
+            volatile char here = 0;
+            return reinterpret_cast<std::uintptr_t>(&here);
+        };
+        std::uintptr_t lowest = address();
+        const std::uintptr_t top = lowest;
+        connect(
+            field, &QLineEdit::textChanged, this, [&] { lowest = std::min(lowest, address()); });
+
+        // Posted, they queue up behind each other as keys from the X server do (the test runs
+        // on Qt's own event dispatcher, which delivers them from nested processing too).
+        const auto post = [field](Qt::Key key, const QString& text) {
+            QCoreApplication::postEvent(
+                field, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+            QCoreApplication::postEvent(
+                field, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+        };
+        int keys = 0;
+        while (keys < 20000) {
+            for (const QChar c : QStringLiteral("#A1B2C3"))
+                post(Qt::Key_unknown, QString(c));
+            for (int i = 0; i < 7; ++i)
+                post(Qt::Key_Backspace, QString());
+            keys += 14;
+        }
+        for (const QChar c : QStringLiteral("#123456"))
+            post(Qt::Key_unknown, QString(c));
+        QCoreApplication::processEvents();
+
+        QCOMPARE(field->text(), QString("#123456"));
+        QCOMPARE(w->Lblckcol[0]->BackColor(), RGB(0x12, 0x34, 0x56));
+        const Colour mix = Module1::ColMix(RGB(0x12, 0x34, 0x56), RGB(0x20, 0x40, 0x60));
+        QCOMPARE(w->Lblckcol[2]->BackColor(), mix);
+        QCOMPARE(w->TxtBGR_WEB[2]->text(), QString::fromStdString(Module1::colourCode(mix)));
+        const Channels c = channels(mix);
+        QCOMPARE(readout(*w), QString("%1,%2,%3").arg(c.red).arg(c.green).arg(c.blue));
+        // Thousands of nested Changes would take megabytes; worked off in turn they take a few
+        // frames of one Change inside another.
+        QVERIFY2(top - lowest < 256 * 1024, qPrintable(QString::number(top - lowest)));
+    }
+
+    void codesWrittenIntoTheFocusedFieldAreSelected()
+    {
+        const auto w = makeWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        // Typing at once after start-up replaces A's code.
+        QCOMPARE(w->TxtBGR_WEB[0]->selectedText(), QString("#000000"));
+        QTest::keyClicks(w->TxtBGR_WEB[0], "#FF0000");
+        QCOMPARE(w->Lblckcol[0]->BackColor(), RGB(255, 0, 0));
+        QCOMPARE(w->TxtBGR_WEB[2]->text(), QString("#800000"));
+        // A store button leaves its row's code selected, so a typed code replaces it.
+        QTest::mouseClick(w->CmdA(2), Qt::LeftButton);
+        QCOMPARE(w->TxtsavCol(2)->selectedText(), QString("#FF0000"));
+        QTest::keyClicks(w->TxtsavCol(2), "#0000FF");
+        QCOMPARE(w->TxtsavCol(2)->text(), QString("#0000FF"));
+        QCOMPARE(w->LblsavCol(2)->BackColor(), RGB(0, 0, 255));
+        // A sample writes A's code selected while A's field has the focus.
+        w->TxtBGR_WEB[0]->setFocus();
+        w->TxtBGR_WEB[0]->deselect();
+        m_screen->pixel = RGB(1, 2, 3);
+        sendMouse(w->Img[0], QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(w->Img[0], QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        sendMouse(w->Img[0], QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(w->TxtBGR_WEB[0]->selectedText(), QString("#010203"));
+    }
+
+    void aDragEndsWhenTheWindowIsMinimised()
+    {
+        // Minimised, the window loses its pointer grab and never sees the button's release.
+        const auto w = makeWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        ImageControl* img = w->Img[1];
+        sendMouse(img, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(QWidget::mouseGrabber(), img);
+        w->showMinimized();
+        QVERIFY(!img->Picture().isNull());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(QWidget::mouseGrabber(), nullptr);
     }
 
     // ---- Favourite rows ----
@@ -442,6 +590,57 @@ private slots:
         QTest::keyClicks(field, "8000");
         QCOMPARE(w->LblsavCol(2)->BackColor(), RGB(255, 128, 0));
         QCOMPARE(w->LblsavCol(3)->BackColor(), RGB(26, 255, 128));
+    }
+
+    void changedFavouritesAreSavedSoonAfter()
+    {
+        const auto w = makeWindow();
+        // Start-up writes rows but changes nothing: an idle program has no write due.
+        QVERIFY(!w->saveDue());
+        QVERIFY(readFile(dirPath() / "Liked.Dat").empty());
+        w->TxtBGR_WEB[0]->setText("#01FF00");
+        w->CmdA(4)->click();
+        QVERIFY(w->saveDue());
+        // Typing into a row in the same burst is the same write.
+        QTest::keyClicks(w->TxtsavCol(5), "#0");
+        QTRY_VERIFY_WITH_TIMEOUT(!w->saveDue(), 5 * Frmmain::kSaveDelayMs);
+        const auto record = mPlFile::decodeLiked(readFile(dirPath() / "Liked.Dat"));
+        QVERIFY(record);
+        QCOMPARE(record->strCol.at(4), std::to_string(RGB(1, 255, 0)));
+        QCOMPARE(record->strCol.at(5), std::to_string(w->LblsavCol(5)->BackColor()));
+        QCOMPARE(record->strCol.at(0), std::to_string(RGB(20, 255, 128)));
+        QVERIFY(w->unsavedMark()->isHidden());
+    }
+
+    void theCloseSavesBeforeAQueuedDoubleClickOpensTheChooser()
+    {
+        const auto w = makeWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->TxtBGR_WEB[0]->setText("#01FF00");
+        w->CmdA(1)->click();
+        bool chooserOpened = false;
+        // Should the chooser open anyway, it is dismissed so the test goes on to fail.
+        QTimer dismiss;
+        connect(&dismiss, &QTimer::timeout, this, [&] {
+            if (auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())) {
+                chooserOpened = true;
+                dialog->reject();
+            }
+        });
+        dismiss.start(50);
+        const QPointF spot(5, 5);
+        ColourLabel* swatch = w->Lblcolor(5);
+        QCoreApplication::postEvent(swatch,
+            new QMouseEvent(QEvent::MouseButtonDblClick, spot, swatch->mapToGlobal(spot),
+                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        w->close();
+        QVERIFY(!chooserOpened);
+        const auto record = mPlFile::decodeLiked(readFile(dirPath() / "Liked.Dat"));
+        QVERIFY(record);
+        QCOMPARE(record->strCol.at(1), std::to_string(RGB(1, 255, 0)));
+        QTest::qWait(100);
+        QVERIFY(!chooserOpened);
     }
 
     void favouritesSurviveARestart()
