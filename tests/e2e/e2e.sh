@@ -38,7 +38,7 @@ scenario_place() {
     check "the client area's upper-left corner is at 289,194" 289,194 "$ox,$oy"
     check "the client area is 339×219" 339x219 \
         "$(xwininfo -id "$win" | awk '/^ *Width:/ {w = $2} /^ *Height:/ {h = $2} END {print w "x" h}')"
-    "$wmclose" Quorvel
+    close_window
     stopped
     check "place: the program ends normally" 0 "$status"
 }
@@ -70,7 +70,7 @@ scenario_ways() {
         check "$way: row 0 shows A" "$picked" "$(shows "$picked" favourite 0)"
 
         if [[ $way == close-box ]]; then
-            "$wmclose" Quorvel
+            close_window
         else
             kill -TERM "$pid"
         fi
@@ -91,7 +91,7 @@ scenario_ways() {
         check "$way: after a restart row 0 keeps A" "$picked" "$(shows "$picked" favourite 0)"
         check "$way: after a restart row 1 keeps its default" '#16FF80' \
             "$(shows '#16FF80' favourite 1)"
-        "$wmclose" Quorvel
+        close_window
         stopped
         check "$way: the second run ends normally" 0 "$status"
     done
@@ -159,7 +159,7 @@ scenario_typing() {
     check "typing after a store button: row 0's field holds the typed code alone" "$typed" \
         "$(field_text favouriteField 0)"
 
-    "$wmclose" Quorvel
+    close_window
     stopped
     check "typing: the program ends normally" 0 "$status"
     expected_file "$(value_of "$typed")" "${defaults[@]:1}"
@@ -223,7 +223,7 @@ scenario_minimise() {
     click storeA 0
     check "minimise: the next click on a store button stores A" "$picked" \
         "$(shows "$picked" favourite 0)"
-    "$wmclose" Quorvel
+    close_window
     stopped
     check "minimise: the program ends normally" 0 "$status"
 }
@@ -233,8 +233,8 @@ scenario_quick_press() {
     copy_program "$work/quick-press"
     start || return 0
     # Where the click before each press lands: the background, a code field, a palette swatch, a
-    # favourite's swatch.
-    local places=("background" "fieldB" "palette 3" "favourite 6")
+    # favourite's swatch, the window manager's title bar.
+    local places=("background" "fieldB" "palette 3" "favourite 6" "title")
     local try place colour cx cy
     for ((try = 0; try < 8; ++try)); do
         place=${places[try % ${#places[@]}]}
@@ -258,7 +258,7 @@ scenario_quick_press() {
             "$(shows "$colour" swatchA)"
     done
     xsetroot -solid "$desktop"
-    "$wmclose" Quorvel
+    close_window
     stopped
     check "quick-press: the program ends normally" 0 "$status"
 }

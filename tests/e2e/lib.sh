@@ -48,8 +48,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-scenario() { # name: a heading for the output
-    echo "== $1"
+scenario() { # name: a heading for the output, with the seconds the script has run
+    echo "== $1 (at ${SECONDS}s)"
 }
 
 # The closing line; the script's exit status is the tally's.
@@ -128,8 +128,18 @@ stopped() {
     fi
     pid=
     if [[ -s $work/stderr ]]; then
-        sed 's/^/    quorvel: /' "$work/stderr"
+        cut -c 1-300 "$work/stderr" | sed 's/^/    stderr: /'
     fi
+}
+
+# Closes the window the way a window manager's close box does. A program already gone has failed
+# a check before; a running one whose window takes no close fails one here.
+close_window() {
+    "$wmclose" Quorvel >/dev/null 2>&1 && return 0
+    if [[ $(running) == yes ]]; then
+        check "the window takes the close box's message" asked "no window to ask"
+    fi
+    return 0
 }
 
 running() { # yes while the program runs
@@ -148,6 +158,7 @@ running() { # yes while the program runs
 #   readout                 the upper-left corner of the R, G and B readout (110×16)
 #   dropperArea             the upper-left corner of dropper A's picture (32×32)
 #   background              a pixel of the window's own background
+#   title                   a point of a window manager's title bar above the client area
 where() { # control [index]
     local cx cy
     case $1 in
@@ -169,6 +180,7 @@ where() { # control [index]
     mark) cx=284 cy=49 ;;
     readout) cx=168 cy=192 ;;
     background) cx=2 cy=2 ;;
+    title) cx=100 cy=-10 ;;
     *)
         echo "where: no control $1" >&2
         return 1
