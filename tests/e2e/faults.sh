@@ -23,8 +23,8 @@
 #                  while saves fail, gone once a save works again; a failed save at the close is
 #                  reported on stderr and the last good file kept (skipped when mounting is
 #                  refused)
-#   signals        hundreds of SIGTERM, SIGINT and SIGHUP during the close: exit status 0 and
-#                  the favourites saved
+#   signals        SIGTERM, SIGINT and SIGHUP in turn, as fast as they go, until the program has
+#                  ended: exit status 0 and the favourites saved
 # shellcheck source-path=SCRIPTDIR
 set -euo pipefail
 quorvel=$1 getpixel=$2 wmclose=$3 xkeys=$4
@@ -103,6 +103,7 @@ scenario_flood() {
     check "flood: C shows the final code mixed with black B" "$mixed" "$(shows "$mixed" swatchC)"
     local stack
     stack=$(awk '/^VmStk:/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
+    echo "    stack after the flood: ${stack:-unknown} kB"
     check "flood: the stack stays under 1 MiB" "under 1024 kB" \
         "$( ((${stack:-1024} < 1024)) && echo "under 1024 kB" || echo "${stack:-no} kB")"
     check "flood: the readout shows the final code's channels" same \
@@ -400,9 +401,10 @@ scenario_signals() {
     start || return 0
     entries=("${defaults[@]}")
     change_row signals '#5F9F3F' 4
-    # The storm: every signal that asks the program to end, in turn, while it ends.
+    # The storm: the signals that ask the program to end, in turn, from before the close starts
+    # until the program is gone (at most 100,000).
     local sent signals=(TERM INT HUP)
-    for ((sent = 0; sent < 600; ++sent)); do
+    for ((sent = 0; sent < 100000; ++sent)); do
         kill -s "${signals[sent % 3]}" "$pid" 2>/dev/null || break
     done
     echo "    $sent signals sent"
