@@ -210,6 +210,7 @@ void Frmmain::createControls()
         pal.setColor(QPalette::Window, pal.color(i == 0 ? QPalette::Light : QPalette::Mid));
         Line1[i]->setPalette(pal);
     }
+    Label1->setFont(captionFont(font));
     Label1->setText(QString::fromUtf8(kLabel1Caption));
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setAutoFillBackground(true);
@@ -252,6 +253,7 @@ void Frmmain::createControls()
         Img[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
     for (std::size_t i = 0; i < 3; ++i) {
+        LblCK[i]->setFont(captionFont(font));
         LblCK[i]->setText(QString::fromUtf8(kLblCKCaption[i]));
         placeInTwips(LblCK[i], kLblCK[i]);
         makeSwatch(Lblckcol[i], 0);

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QStandardPaths>
 
@@ -45,6 +47,17 @@ void resetApplicationPointer()
 {
     while (QGuiApplication::overrideCursor())
         QGuiApplication::restoreOverrideCursor();
+}
+
+QFont captionFont(const QFont& base)
+{
+    static const QStringList families = QFontDatabase::applicationFontFamilies(
+        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/quorvel-captions.ttf")));
+    // The base font first, so Latin letters look as in every other caption; the characters it
+    // lacks come from the captions' font.
+    QFont font = base;
+    font.setFamilies(QStringList(QFontInfo(base).family()) + families);
+    return font;
 }
 
 std::filesystem::path programDirectory()

@@ -2,6 +2,7 @@
 // the application pointer and the program's directory.
 #pragma once
 
+#include <QFont>
 #include <QPixmap>
 #include <QPoint>
 
@@ -29,6 +30,11 @@ bool processingPendingEvents();
 void setApplicationPointer(const QPixmap& picture, QPoint hotSpot, qreal scale = 1.0);
 // Returns the application pointer to the default shape.
 void resetApplicationPointer();
+
+// The font of the Japanese captions: the given font for the characters it has, and for the
+// others the captions' own font built into the program, which holds exactly the Japanese
+// characters they use, so no system CJK font is ever opened.
+QFont captionFont(const QFont& base);
 
 // The folder that holds the program file.
 std::filesystem::path programDirectory();

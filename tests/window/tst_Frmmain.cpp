@@ -6,6 +6,7 @@
 #include "mPlFile.h"
 
 #include <QColorDialog>
+#include <QRawFont>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -177,6 +178,29 @@ private slots:
             QCOMPARE(label->text(), caption);
         if (auto* field = qobject_cast<QLineEdit*>(widget))
             QCOMPARE(field->text(), caption);
+    }
+
+    void japaneseCaptionsHaveEveryCharacterInTheirOwnFont()
+    {
+        const auto w = makeWindow();
+        const QList<QLabel*> captions { w->LblCK[0], w->LblCK[1], w->LblCK[2], w->Label1 };
+        for (QLabel* caption : captions) {
+            // Each character in the window's own font or else in the captions' font: none is
+            // left for a system font to supply.
+            QFont own = caption->font();
+            QCOMPARE(own.families().size(), 2);
+            QCOMPARE(own.families().at(1), QString("Quorvel Captions"));
+            own.setFamilies({ own.families().at(0) });
+            QFont subset = caption->font();
+            subset.setFamilies({ subset.families().at(1) });
+            QCOMPARE(QFontInfo(subset).family(), QString("Quorvel Captions"));
+            const QRawFont ownFont = QRawFont::fromFont(own);
+            const QRawFont subsetFont = QRawFont::fromFont(subset);
+            for (const char32_t c : caption->text().toUcs4()) {
+                QVERIFY2(ownFont.supportsCharacter(c) || subsetFont.supportsCharacter(c),
+                    qPrintable(caption->text() + ": U+" + QString::number(c, 16)));
+            }
+        }
     }
 
     void windowAfterStartUp()
