@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QScopeGuard>
 
 #include <charconv>
 #include <cstdio>
@@ -168,6 +167,8 @@ Frmmain::Frmmain(std::filesystem::path programDir, std::unique_ptr<Screen> scree
     wireHandlers();
     Form_Load();
     setFocusOrder();
+    m_screen->onPickWayChanged([this] { showPickWay(); });
+    showPickWay();
     m_loaded = true;
 }
 
@@ -353,6 +354,15 @@ void Frmmain::Img_MouseDown(int index, int button)
 {
     if (button != kLeftButton)
         return;
+    switch (m_screen->pickWay()) {
+    case PickWay::None:
+        return;
+    case PickWay::Desktop:
+        pickOnDesktop(index);
+        return;
+    case PickWay::Live:
+        break;
+    }
     setApplicationPointer(Imgbak->Picture(), kDropperHotSpot, devicePixelRatioF());
     Img[std::size_t(index)]->setPicture(QPixmap());
     Img[std::size_t(index)]->grabMouse();
@@ -370,33 +380,88 @@ bool Frmmain::event(QEvent* event)
     return QWidget::event(event);
 }
 
+class Frmmain::SampleHold {
+public:
+    explicit SampleHold(Frmmain& window)
+        : m_window(window)
+    {
+        ++m_window.m_samplesRunning;
+    }
+    ~SampleHold()
+    {
+        if (--m_window.m_samplesRunning > 0)
+            return;
+        if (const auto channels = std::exchange(m_window.m_heldChannels, std::nullopt))
+            m_window.showChannels((*channels)[0], (*channels)[1], (*channels)[2]);
+        if (std::exchange(m_window.m_repaintHeld, false))
+            QCoreApplication::postEvent(
+                &m_window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    }
+    SampleHold(const SampleHold&) = delete;
+    SampleHold& operator=(const SampleHold&) = delete;
+
+private:
+    Frmmain& m_window;
+};
+
 void Frmmain::Img_MouseMove(int index, int button)
 {
-    if (button != kLeftButton)
+    if (button != kLeftButton || m_screen->pickWay() != PickWay::Live)
         return;
-    ++m_samplesRunning;
-    const auto sampled = qScopeGuard([this] {
-        if (--m_samplesRunning > 0)
-            return;
-        if (const auto channels = std::exchange(m_heldChannels, std::nullopt))
-            showChannels((*channels)[0], (*channels)[1], (*channels)[2]);
-        if (std::exchange(m_repaintHeld, false))
-            QCoreApplication::postEvent(
-                this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
-    });
+    const SampleHold hold(*this);
     const ScreenDC dc(*m_screen);
     if (!m_screen->GetCursorPos(ptCursor))
         return;
     const Colour colour = m_screen->GetPixel(dc.get(), ptCursor.x, ptCursor.y);
     if (colour == Module1::kInvalidColour)
         return;
+    takeSample(index, colour);
+}
+
+void Frmmain::takeSample(int index, Colour colour)
+{
     Lblckcol[std::size_t(index)]->setBackColor(colour);
     ColToText(colour, TxtBGR_WEB[std::size_t(index)]);
     MixUpdate();
 }
 
+void Frmmain::pickOnDesktop(int index)
+{
+    // One pick at a time: a press while the desktop's picker is up does nothing.
+    if (m_desktopPick >= 0)
+        return;
+    m_desktopPick = index;
+    Img[std::size_t(index)]->setPicture(QPixmap());
+    std::string parent;
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        parent = "x11:" + QString::number(winId(), 16).toStdString();
+    m_screen->pickOnDesktop(parent, [this, index](std::optional<Colour> colour) {
+        m_desktopPick = -1;
+        Img[std::size_t(index)]->setPicture(Imgbak->Picture());
+        // Exactly what a drag's last sample does; a cancelled or failed pick changes nothing.
+        if (colour) {
+            const SampleHold hold(*this);
+            takeSample(index, *colour);
+        }
+    });
+}
+
+void Frmmain::showPickWay()
+{
+    const bool canPick = m_screen->pickWay() != PickWay::None;
+    FrmDig::offerScreenPicker(m_screen->pickWay() == PickWay::Live);
+    const QString why = QString::fromStdString(m_screen->whyNoPick());
+    for (ImageControl* dropper : Img) {
+        dropper->setEnabled(canPick);
+        dropper->setToolTip(why);
+    }
+}
+
 void Frmmain::Img_MouseUp(int index, int /*button*/)
 {
+    // The desktop's picker is up: the dropper stays lifted until it answers.
+    if (index == m_desktopPick)
+        return;
     resetApplicationPointer();
     Img[std::size_t(index)]->setPicture(Imgbak->Picture());
     Img[std::size_t(index)]->releaseMouse();
