@@ -386,8 +386,10 @@ std::filesystem::path likedPath(const std::filesystem::path& directory)
 
 bool FileExists(const std::filesystem::path& path)
 {
-    const auto& text = path.native();
-    if (text.empty() || text.find_first_of("*?") != text.npos)
+    // Wildcards are refused in the file's own name only: a copy kept in a folder such as
+    // "what?" still finds its Liked.Dat.
+    const std::filesystem::path name = path.filename();
+    if (name.empty() || name.native().find_first_of("*?") != std::string::npos)
         return false;
     std::error_code error;
     // Follows links: a link to a regular file counts, one to anything else does not.

@@ -44,7 +44,8 @@ bool LoadLiked(const std::filesystem::path& directory);
 // directory fails: the new file is then in place but may not survive a power cut.
 bool SaveLiked(const std::filesystem::path& directory);
 
-// True when the path names an existing regular file (a link to one counts).
+// True when the path names an existing regular file (a link to one counts). A file name holding
+// '*' or '?' never exists; the folders on the way may hold them.
 bool FileExists(const std::filesystem::path& path);
 
 // The path of Liked.Dat in a directory; empty for an empty directory.

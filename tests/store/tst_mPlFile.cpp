@@ -579,6 +579,29 @@ INSTANTIATE_TEST_SUITE_P(Wildcards, WildcardNames,
 
 TEST(FileExists, EmptyPathDoesNotExist) { EXPECT_FALSE(mPlFile::FileExists("")); }
 
+class OddFolderNames : public LikedDir, public ::testing::WithParamInterface<NameCase> { };
+
+TEST_P(OddFolderNames, HoldALikedDatThatSavesAndLoads)
+{
+    const fs::path folder = m_dir / GetParam().fileName;
+    fs::create_directories(folder);
+    mPlFile::gLiked = longLiked();
+    ASSERT_TRUE(mPlFile::SaveLiked(folder));
+    EXPECT_EQ(readBytes(folder / "Liked.Dat"), mPlFile::encodeLiked(longLiked()));
+    EXPECT_EQ(namesIn(folder), std::set<std::string> { "Liked.Dat" });
+
+    EXPECT_TRUE(mPlFile::FileExists(folder / "Liked.Dat"));
+    mPlFile::gLiked = sentinel();
+    ASSERT_TRUE(mPlFile::LoadLiked(folder));
+    EXPECT_EQ(mPlFile::gLiked, longLiked());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, OddFolderNames,
+    ::testing::Values(NameCase { "Star", "tools*" }, NameCase { "QuestionMark", "what?" },
+        NameCase { "Space", "my tools" }, NameCase { "NonUtf8Byte", "caf\xff" },
+        NameCase { "WildcardsInEveryLevel", "what?/*/deeper \xff?" }),
+    caseName<NameCase>);
+
 // ---- saves that cannot finish
 
 TEST_F(LikedDir, SaveRunsItsStepsInOrderOnATempFileBesideLikedDat)
