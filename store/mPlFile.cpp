@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <exception>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -139,10 +140,35 @@ namespace {
     }
 
     seam::SaveHook g_saveHook;
+    SaveError g_lastSaveError;
 
-    bool stepAllowed(seam::SaveStep step, const std::filesystem::path& temp)
+    // Records why the save failed; returns false for the caller to pass on.
+    bool saveFailed(int error, std::string message)
     {
-        return !g_saveHook || g_saveHook(step, temp);
+        g_lastSaveError = { std::error_code(error, std::generic_category()), std::move(message) };
+        return false;
+    }
+
+    std::string reason(int error) { return std::generic_category().message(error); }
+
+    bool cannotWrite(const std::filesystem::path& file, int error)
+    {
+        return saveFailed(error, "cannot write " + file.string() + ": " + reason(error));
+    }
+
+    // Runs one step of a save unless the hook fails it first; 0 when it worked, else the errno.
+    template <class Call>
+    int runStep(seam::SaveStep step, const std::filesystem::path& temp, Call call)
+    {
+        if (g_saveHook) {
+            if (const int injected = g_saveHook(step, temp); injected != 0)
+                return injected;
+        }
+        errno = 0;
+        if (call())
+            return 0;
+        // A call that failed without saying why still failed.
+        return errno != 0 ? errno : EIO;
     }
 
     // ---- POSIX: everything below up to the end of this namespace talks to the system directly.
@@ -298,32 +324,45 @@ namespace {
         using seam::SaveStep;
         std::filesystem::path temp;
         Fd fd;
+        int error = 0;
         for (int attempt = 0; attempt < kTempNameAttempts && !fd; ++attempt) {
             temp = target;
             temp += '.';
             temp += tempSuffix();
-            if (!stepAllowed(SaveStep::OpenTemp, temp))
-                return false;
             // O_EXCL refuses any existing name, a link included, so nothing planted is followed.
-            fd.reset(openRetrying(
-                temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-            if (!fd && errno != EEXIST)
-                return false;
+            error = runStep(SaveStep::OpenTemp, temp, [&] {
+                fd.reset(openRetrying(
+                    temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+                return bool(fd);
+            });
+            if (error != 0 && error != EEXIST)
+                return cannotWrite(target, error);
         }
         if (!fd)
-            return false;
+            return saveFailed(EEXIST,
+                "cannot write " + target.string() + ": every temp name tried beside it was taken");
         TempFile created(temp);
 
-        if (!stepAllowed(SaveStep::Write, temp) || !writeAll(fd.get(), bytes))
-            return false;
-        if (!stepAllowed(SaveStep::SyncTemp, temp) || ::fsync(fd.get()) != 0)
-            return false;
-        if (!stepAllowed(SaveStep::CloseTemp, temp) || !fd.close())
-            return false;
-        if (!stepAllowed(SaveStep::Rename, temp) || ::rename(temp.c_str(), target.c_str()) != 0)
-            return false;
+        error = runStep(SaveStep::Write, temp, [&] { return writeAll(fd.get(), bytes); });
+        if (error == 0)
+            error = runStep(SaveStep::SyncTemp, temp, [&] { return ::fsync(fd.get()) == 0; });
+        if (error == 0)
+            error = runStep(SaveStep::CloseTemp, temp, [&] { return fd.close(); });
+        if (error == 0) {
+            error = runStep(SaveStep::Rename, temp,
+                [&] { return ::rename(temp.c_str(), target.c_str()) == 0; });
+        }
+        if (error != 0)
+            return cannotWrite(target, error);
         created.release();
-        return stepAllowed(SaveStep::SyncDir, temp) && syncDirectory(directory);
+
+        error = runStep(SaveStep::SyncDir, temp, [&] { return syncDirectory(directory); });
+        if (error != 0) {
+            return saveFailed(error,
+                target.string()
+                    + " was replaced but its folder could not be synced: " + reason(error));
+        }
+        return true;
     }
 
 } // namespace
@@ -420,14 +459,19 @@ bool LoadLiked(const std::filesystem::path& directory)
 
 bool SaveLiked(const std::filesystem::path& directory)
 {
+    g_lastSaveError = {};
     try {
         if (directory.empty())
-            return false;
+            return saveFailed(EINVAL, "cannot write favourites: no folder given");
         return replaceFile(directory, likedPath(directory), encodeLiked(gLiked));
-    } catch (const std::exception&) {
-        return false;
+    } catch (const std::bad_alloc&) {
+        return saveFailed(ENOMEM, "cannot write favourites: " + reason(ENOMEM));
+    } catch (const std::exception& error) {
+        return saveFailed(EIO, std::string("cannot write favourites: ") + error.what());
     }
 }
+
+const SaveError& lastSaveError() { return g_lastSaveError; }
 
 namespace seam {
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace mPlFile {
@@ -41,8 +42,19 @@ bool LoadLiked(const std::filesystem::path& directory);
 
 // Writes gLiked to Liked.Dat in the directory, atomically; true when it did. On failure the old
 // file is left as it was and no temp file remains, except when only the final sync of the
-// directory fails: the new file is then in place but may not survive a power cut.
+// directory fails: the new file is then in place but may not survive a power cut. Either way
+// lastSaveError() tells why.
 bool SaveLiked(const std::filesystem::path& directory);
+
+// Why a save failed: the system's error, and one plain line naming the file and the reason, such
+// as "cannot write /home/u/tools/Liked.Dat: No space left on device", to show the user.
+struct SaveError {
+    std::error_code code;
+    std::string message;
+};
+
+// The outcome of the latest SaveLiked: both fields empty when it worked (or before any save).
+const SaveError& lastSaveError();
 
 // True when the path names an existing regular file (a link to one counts). A file name holding
 // '*' or '?' never exists; the folders on the way may hold them.
@@ -61,9 +73,10 @@ namespace seam {
     // The steps of a save, in the order they run.
     enum class SaveStep { OpenTemp, Write, SyncTemp, CloseTemp, Rename, SyncDir };
 
-    // Called just before each step with the temp file's path; returning false makes that step
-    // fail as the system call would. OpenTemp is called once per temp name tried.
-    using SaveHook = std::function<bool(SaveStep step, const std::filesystem::path& temp)>;
+    // Called just before each step with the temp file's path; returning 0 lets the step run, any
+    // other value makes it fail as the system call would, with that value as errno. OpenTemp is
+    // called once per temp name tried.
+    using SaveHook = std::function<int(SaveStep step, const std::filesystem::path& temp)>;
 
     // Installs the hook (an empty one removes it).
     void setSaveHook(SaveHook hook);

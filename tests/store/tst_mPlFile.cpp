@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -17,6 +19,9 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -314,6 +319,8 @@ TEST_F(LikedDir, EmptyDirectoryNeitherLoadsNorSavesInTheWorkingDirectory)
 
     EXPECT_FALSE(loaded);
     EXPECT_FALSE(saved);
+    EXPECT_EQ(mPlFile::lastSaveError().code, std::errc::invalid_argument);
+    EXPECT_EQ(mPlFile::lastSaveError().message, "cannot write favourites: no folder given");
     EXPECT_EQ(mPlFile::gLiked, longLiked());
     EXPECT_EQ(readBytes(liked()), kDefaultFile);
     EXPECT_EQ(names(), std::set<std::string> { "Liked.Dat" });
@@ -611,7 +618,7 @@ TEST_F(LikedDir, SaveRunsItsStepsInOrderOnATempFileBesideLikedDat)
     mPlFile::seam::setSaveHook([&](SaveStep step, const fs::path& temp) {
         steps.push_back(step);
         temps.insert(temp);
-        return true;
+        return 0;
     });
     mPlFile::gLiked = defaultLiked();
     ASSERT_TRUE(mPlFile::SaveLiked(m_dir));
@@ -629,14 +636,24 @@ struct StepCase {
     const char* name;
     SaveStep step;
     bool newFileInPlace; // the rename has happened before the step
+    int error; // what the step fails with, where it fails
 };
 
-const auto kSteps = ::testing::Values(StepCase { "OpenTemp", SaveStep::OpenTemp, false },
-    StepCase { "Write", SaveStep::Write, false },
-    StepCase { "SyncTemp", SaveStep::SyncTemp, false },
-    StepCase { "CloseTemp", SaveStep::CloseTemp, false },
-    StepCase { "Rename", SaveStep::Rename, false },
-    StepCase { "SyncDir", SaveStep::SyncDir, true });
+const auto kSteps = ::testing::Values(StepCase { "OpenTemp", SaveStep::OpenTemp, false, EACCES },
+    StepCase { "Write", SaveStep::Write, false, ENOSPC },
+    StepCase { "SyncTemp", SaveStep::SyncTemp, false, EIO },
+    StepCase { "CloseTemp", SaveStep::CloseTemp, false, EDQUOT },
+    StepCase { "Rename", SaveStep::Rename, false, EROFS },
+    StepCase { "SyncDir", SaveStep::SyncDir, true, EIO });
+
+// What lastSaveError() says when the step fails while saving into dir.
+std::string failureMessage(const StepCase& c, const fs::path& dir)
+{
+    const std::string file = (dir / "Liked.Dat").string();
+    const std::string reason = std::strerror(c.error);
+    return c.newFileInPlace ? file + " was replaced but its folder could not be synced: " + reason
+                            : "cannot write " + file + ": " + reason;
+}
 
 class FailingStep : public LikedDir, public ::testing::WithParamInterface<StepCase> { };
 
@@ -646,25 +663,36 @@ TEST_P(FailingStep, ReportsFailureKeepsTheOldFileAndLeavesNoTempFile)
     const fs::path fresh = m_dir / "fresh";
     fs::create_directory(fresh);
 
-    const SaveStep failing = GetParam().step;
-    mPlFile::seam::setSaveHook(
-        [failing](SaveStep step, const fs::path&) { return step != failing; });
+    const StepCase failing = GetParam();
+    mPlFile::seam::setSaveHook([failing](SaveStep step, const fs::path&) {
+        return step == failing.step ? failing.error : 0;
+    });
     mPlFile::gLiked = defaultLiked();
 
     // Over an existing file.
     EXPECT_FALSE(mPlFile::SaveLiked(m_dir));
+    EXPECT_EQ(
+        mPlFile::lastSaveError().code, std::error_code(failing.error, std::generic_category()));
+    EXPECT_EQ(mPlFile::lastSaveError().message, failureMessage(failing, m_dir));
     EXPECT_EQ(readBytes(liked()),
-        GetParam().newFileInPlace ? kDefaultFile : mPlFile::encodeLiked(longLiked()));
+        failing.newFileInPlace ? kDefaultFile : mPlFile::encodeLiked(longLiked()));
     EXPECT_EQ(names(), (std::set<std::string> { "Liked.Dat", "fresh" }));
 
     // With no file yet.
     EXPECT_FALSE(mPlFile::SaveLiked(fresh));
-    if (GetParam().newFileInPlace) {
+    EXPECT_EQ(mPlFile::lastSaveError().message, failureMessage(failing, fresh));
+    if (failing.newFileInPlace) {
         EXPECT_EQ(readBytes(fresh / "Liked.Dat"), kDefaultFile);
         EXPECT_EQ(namesIn(fresh), std::set<std::string> { "Liked.Dat" });
     } else {
         EXPECT_EQ(namesIn(fresh), std::set<std::string> {});
     }
+
+    // The next save that works clears the report.
+    mPlFile::seam::setSaveHook({});
+    ASSERT_TRUE(mPlFile::SaveLiked(m_dir));
+    EXPECT_EQ(mPlFile::lastSaveError().code, std::error_code());
+    EXPECT_EQ(mPlFile::lastSaveError().message, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, FailingStep, kSteps, caseName<StepCase>);
@@ -682,7 +710,7 @@ TEST_P(CrashingSave, LeavesTheOldFileOrTheNewOneWhole)
         mPlFile::seam::setSaveHook([crashAt](SaveStep step, const fs::path&) {
             if (step == crashAt)
                 ::kill(::getpid(), SIGKILL);
-            return true;
+            return 0;
         });
         mPlFile::gLiked = defaultLiked();
         mPlFile::SaveLiked(m_dir);
@@ -710,6 +738,7 @@ struct FailCase {
     const char* name;
     // Prepares the directory and gives the one to save into.
     fs::path (*prepare)(const fs::path& dir);
+    std::errc error;
 };
 
 fs::path missingDirectory(const fs::path& dir) { return dir / "missing"; }
@@ -734,6 +763,12 @@ TEST_P(UnwritableSave, ReportsFailureAndChangesNothing)
     mPlFile::gLiked = defaultLiked();
 
     EXPECT_FALSE(mPlFile::SaveLiked(target));
+    EXPECT_EQ(mPlFile::lastSaveError().code, GetParam().error);
+    const std::string& message = mPlFile::lastSaveError().message;
+    EXPECT_NE(message.find((target / "Liked.Dat").string()), std::string::npos) << message;
+    EXPECT_NE(message.find(std::make_error_code(GetParam().error).message()), std::string::npos)
+        << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
     EXPECT_EQ(names(), before);
     if (fs::is_directory(liked())) {
         EXPECT_EQ(namesIn(liked()), std::set<std::string> { "inside" });
@@ -741,10 +776,87 @@ TEST_P(UnwritableSave, ReportsFailureAndChangesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, UnwritableSave,
-    ::testing::Values(FailCase { "DirectoryMissing", missingDirectory },
-        FailCase { "DirectoryIsAFile", fileAsDirectory },
-        FailCase { "LikedDatIsADirectory", directoryAsLikedDat }),
+    ::testing::Values(
+        FailCase { "DirectoryMissing", missingDirectory, std::errc::no_such_file_or_directory },
+        FailCase { "DirectoryIsAFile", fileAsDirectory, std::errc::not_a_directory },
+        FailCase { "LikedDatIsADirectory", directoryAsLikedDat, std::errc::is_a_directory }),
     caseName<FailCase>);
+
+// A tmpfs of a few pages, unmounted on every path out of the test.
+class SmallDisk {
+public:
+    SmallDisk(const fs::path& where, const char* size)
+        : m_where(where)
+    {
+        // In a mount namespace of our own the mount cannot outlive the process, even if the
+        // test dies before the destructor runs.
+        if (::unshare(CLONE_NEWNS) != 0
+            || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            m_error = errno;
+            return;
+        }
+        const std::string options = std::string("size=") + size + ",mode=0755";
+        if (::mount("tmpfs", where.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+            m_error = errno;
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    ~SmallDisk()
+    {
+        if (m_error == 0)
+            ::umount2(m_where.c_str(), MNT_DETACH);
+    }
+
+    int error() const { return m_error; }
+
+private:
+    fs::path m_where;
+    int m_error = 0;
+};
+
+// Writes to path until the disk refuses more; the errno that stopped it.
+int fillDisk(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return errno;
+    const std::vector<char> block(4096, 'x');
+    int error = 0;
+    // Whole pages first, then single bytes for the tail of the last one.
+    for (const std::size_t chunk : { block.size(), std::size_t(1) }) {
+        while (::write(fd, block.data(), chunk) > 0) { }
+        error = errno;
+    }
+    ::close(fd);
+    return error;
+}
+
+TEST_F(LikedDir, SaveOntoAFullDiskFailsSaysSoAndKeepsTheOldFile)
+{
+    const fs::path disk = m_dir / "disk";
+    fs::create_directory(disk);
+    const SmallDisk mounted(disk, "64k");
+    if (mounted.error() == EPERM || mounted.error() == EACCES)
+        GTEST_SKIP() << "this process may not mount a tmpfs: " << std::strerror(mounted.error());
+    ASSERT_EQ(mounted.error(), 0) << std::strerror(mounted.error());
+
+    mPlFile::gLiked = longLiked();
+    ASSERT_TRUE(mPlFile::SaveLiked(disk));
+    ASSERT_EQ(fillDisk(disk / "filler"), ENOSPC);
+
+    mPlFile::gLiked = defaultLiked();
+    EXPECT_FALSE(mPlFile::SaveLiked(disk));
+    EXPECT_EQ(mPlFile::lastSaveError().code, std::errc::no_space_on_device);
+    EXPECT_EQ(mPlFile::lastSaveError().message,
+        "cannot write " + (disk / "Liked.Dat").string() + ": No space left on device");
+    EXPECT_EQ(readBytes(disk / "Liked.Dat"), mPlFile::encodeLiked(longLiked()));
+    EXPECT_EQ(namesIn(disk), (std::set<std::string> { "Liked.Dat", "filler" }));
+
+    // Room made, the same save works.
+    fs::remove(disk / "filler");
+    ASSERT_TRUE(mPlFile::SaveLiked(disk));
+    EXPECT_EQ(readBytes(disk / "Liked.Dat"), kDefaultFile);
+}
 
 TEST_F(LikedDir, SaveIntoReadOnlyDirectoryFailsAndKeepsTheOldFile)
 {
@@ -782,7 +894,7 @@ TEST_P(PlantedLink, IsNeverFollowed)
             planted = temp;
             fs::create_symlink(victim, temp);
         }
-        return true;
+        return 0;
     });
     mPlFile::gLiked = defaultLiked();
     ASSERT_TRUE(mPlFile::SaveLiked(m_dir));
@@ -814,11 +926,14 @@ TEST_F(LikedDir, SaveGivesUpWhenEveryTempNameIsTaken)
             fs::create_symlink("Liked.Dat", temp);
             planted.insert(temp.filename().string());
         }
-        return true;
+        return 0;
     });
     mPlFile::gLiked = defaultLiked();
 
     EXPECT_FALSE(mPlFile::SaveLiked(m_dir));
+    EXPECT_EQ(mPlFile::lastSaveError().code, std::errc::file_exists);
+    EXPECT_EQ(mPlFile::lastSaveError().message,
+        "cannot write " + liked().string() + ": every temp name tried beside it was taken");
     EXPECT_EQ(readBytes(liked()), mPlFile::encodeLiked(longLiked()));
     planted.insert("Liked.Dat");
     EXPECT_EQ(names(), planted);
