@@ -40,10 +40,16 @@ extern std::filesystem::path strAppPath;
 // or malformed file gives false and leaves gLiked as it was.
 bool LoadLiked(const std::filesystem::path& directory);
 
-// Writes gLiked to Liked.Dat in the directory, atomically; true when it did. On failure the old
-// file is left as it was and no temp file remains, except when only the final sync of the
-// directory fails: the new file is then in place but may not survive a power cut. Either way
-// lastSaveError() tells why.
+// Writes gLiked to Liked.Dat in the directory, atomically; true when it did.
+//
+// The directory must exist: one that has gone since start-up is not made again. When Liked.Dat
+// is a link, or a chain of links, the file they lead to is replaced and the links stay links; a
+// link to nothing or a loop of links fails. On failure the old file is left as it was and no
+// temp file remains, except when only the final sync of the directory fails: the new file is
+// then in place but may not survive a power cut. Either way lastSaveError() tells why.
+//
+// A save that works also removes the temp files (Liked.Dat.XXXXXX) that a save killed part-way
+// left beside the file, once they have not changed for a minute.
 bool SaveLiked(const std::filesystem::path& directory);
 
 // Why a save failed: the system's error, and one plain line naming the file and the reason, such

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -19,6 +20,7 @@
 #include <system_error>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -26,6 +28,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace mPlFile {
@@ -205,6 +208,99 @@ void makeSocket(const fs::path& path)
     EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ::close(fd);
 }
+
+// Every name under dir, with what it is: a file's bytes, a link's text, or a folder. Links are
+// not followed.
+std::map<std::string, std::string> treeOf(const fs::path& dir)
+{
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        const std::string name = entry.path().lexically_relative(dir).string();
+        if (entry.is_symlink()) {
+            tree[name] = "link to " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            tree[name] = "folder";
+        } else {
+            const Bytes bytes = readBytes(entry.path());
+            tree[name] = "file " + std::string(bytes.begin(), bytes.end());
+        }
+    }
+    return tree;
+}
+
+// Sets a name's modification time to secondsAgo before now, without following a link.
+void makeOld(const fs::path& path, int secondsAgo)
+{
+    timespec times[2] {};
+    ::clock_gettime(CLOCK_REALTIME, &times[1]);
+    times[1].tv_sec -= secondsAgo;
+    times[0] = times[1];
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// A chain of folders made one inside the other with mkdirat, so the whole path may be longer
+// than the system takes in one call; the innermost stays open for reading what is inside.
+class DeepFolder {
+public:
+    DeepFolder(const fs::path& base, std::size_t length)
+        : m_path(base.native())
+        , m_fd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        constexpr std::size_t kLongestName = 200;
+        while (m_fd >= 0 && m_path.size() < length) {
+            std::size_t room = length - m_path.size() - 1; // after the separator
+            if (room > kLongestName)
+                room = std::min(kLongestName, room - 2); // leaves room for "/x" at least
+            const std::string name(room, 'd');
+            const int inner = ::mkdirat(m_fd, name.c_str(), 0755) == 0
+                ? ::openat(m_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                : -1;
+            ::close(m_fd);
+            m_fd = inner;
+            m_path += '/' + name;
+        }
+    }
+    DeepFolder(const DeepFolder&) = delete;
+    DeepFolder& operator=(const DeepFolder&) = delete;
+    ~DeepFolder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    bool ok() const { return m_fd >= 0; }
+    const std::string& path() const { return m_path; }
+
+    // The names inside, and the bytes of one of them.
+    std::set<std::string> names() const
+    {
+        std::set<std::string> result;
+        DIR* dir = ::fdopendir(::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        while (const dirent* entry = dir ? ::readdir(dir) : nullptr) {
+            if (std::string_view(entry->d_name) != "." && std::string_view(entry->d_name) != "..")
+                result.insert(entry->d_name);
+        }
+        if (dir)
+            ::closedir(dir);
+        return result;
+    }
+
+    Bytes bytesOf(const char* name) const
+    {
+        Bytes bytes;
+        const int fd = ::openat(m_fd, name, O_RDONLY | O_CLOEXEC);
+        std::uint8_t buffer[4096];
+        for (ssize_t got = 0; fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+            bytes.insert(bytes.end(), buffer, buffer + got);
+        if (fd >= 0)
+            ::close(fd);
+        return bytes;
+    }
+
+private:
+    std::string m_path;
+    int m_fd;
+};
 
 // A fresh directory per test; gLiked and the save hook are restored afterwards.
 class LikedDir : public ::testing::Test {
@@ -869,6 +965,365 @@ TEST_F(LikedDir, SaveIntoReadOnlyDirectoryFailsAndKeepsTheOldFile)
     EXPECT_FALSE(mPlFile::SaveLiked(m_dir));
     EXPECT_EQ(readBytes(liked()), mPlFile::encodeLiked(longLiked()));
     EXPECT_EQ(names(), std::set<std::string> { "Liked.Dat" });
+}
+
+// ---- long paths and folders that go away
+
+TEST_F(LikedDir, FolderWhoseFilePathsPassPathMaxStillSavesAndLoads)
+{
+    // The folder's own path fits in PATH_MAX; the paths of Liked.Dat and the temp file do not.
+    const DeepFolder deep(m_dir, PATH_MAX - 6);
+    ASSERT_TRUE(deep.ok());
+    ASSERT_LT(deep.path().size(), std::size_t(PATH_MAX));
+    ASSERT_GE(deep.path().size() + std::string_view("/Liked.Dat").size(), std::size_t(PATH_MAX));
+
+    mPlFile::gLiked = longLiked();
+    ASSERT_TRUE(mPlFile::SaveLiked(deep.path())) << mPlFile::lastSaveError().message;
+    EXPECT_EQ(deep.bytesOf("Liked.Dat"), mPlFile::encodeLiked(longLiked()));
+    EXPECT_EQ(deep.names(), std::set<std::string> { "Liked.Dat" });
+
+    EXPECT_TRUE(mPlFile::FileExists(fs::path(deep.path()) / "Liked.Dat"));
+    mPlFile::gLiked = sentinel();
+    ASSERT_TRUE(mPlFile::LoadLiked(deep.path()));
+    EXPECT_EQ(mPlFile::gLiked, longLiked());
+}
+
+TEST_F(LikedDir, FolderWhosePathPassesPathMaxFailsCleanly)
+{
+    const DeepFolder deep(m_dir, PATH_MAX + 100);
+    ASSERT_TRUE(deep.ok());
+
+    mPlFile::gLiked = defaultLiked();
+    EXPECT_FALSE(mPlFile::SaveLiked(deep.path()));
+    EXPECT_EQ(mPlFile::lastSaveError().code, std::errc::filename_too_long);
+    EXPECT_EQ(mPlFile::lastSaveError().message,
+        "cannot write " + deep.path() + "/Liked.Dat: cannot open its folder: File name too long");
+    EXPECT_EQ(deep.names(), std::set<std::string> {});
+    EXPECT_FALSE(mPlFile::LoadLiked(deep.path()));
+}
+
+struct VanishCase {
+    const char* name;
+    void (*vanish)(const fs::path& folder);
+    bool whileSaving; // after the save has opened the folder
+    const char* message; // {file} stands for the path of Liked.Dat
+};
+
+void removeFolder(const fs::path& folder) { fs::remove_all(folder); }
+void renameFolder(const fs::path& folder) { fs::rename(folder, folder.string() + ".moved"); }
+
+class VanishedFolder : public LikedDir, public ::testing::WithParamInterface<VanishCase> { };
+
+TEST_P(VanishedFolder, IsNotMadeAgainAndTheSaveSaysSo)
+{
+    const fs::path folder = m_dir / "tools";
+    fs::create_directory(folder);
+    mPlFile::gLiked = longLiked();
+    ASSERT_TRUE(mPlFile::SaveLiked(folder));
+
+    if (GetParam().whileSaving) {
+        mPlFile::seam::setSaveHook([&](SaveStep step, const fs::path&) {
+            if (step == SaveStep::OpenTemp && fs::exists(folder))
+                GetParam().vanish(folder);
+            return 0;
+        });
+    } else {
+        GetParam().vanish(folder);
+    }
+    const auto before = treeOf(m_dir);
+    mPlFile::gLiked = defaultLiked();
+    EXPECT_FALSE(mPlFile::SaveLiked(folder));
+
+    EXPECT_EQ(mPlFile::lastSaveError().code, std::errc::no_such_file_or_directory);
+    std::string expected = GetParam().message;
+    expected.replace(expected.find("{file}"), 6, (folder / "Liked.Dat").string());
+    EXPECT_EQ(mPlFile::lastSaveError().message, expected);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder)));
+    if (!GetParam().whileSaving) {
+        EXPECT_EQ(treeOf(m_dir), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, VanishedFolder,
+    ::testing::Values(
+        VanishCase { "RemovedBeforeTheSave", removeFolder, false,
+            "cannot write {file}: cannot open its folder: No such file or directory" },
+        VanishCase { "RenamedBeforeTheSave", renameFolder, false,
+            "cannot write {file}: cannot open its folder: No such file or directory" },
+        VanishCase { "RemovedWhileSaving", removeFolder, true,
+            "cannot write {file}: No such file or directory" }),
+    caseName<VanishCase>);
+
+TEST_F(LikedDir, FolderRenamedWhileSavingGetsTheFileWhereItNowIs)
+{
+    const fs::path folder = m_dir / "tools";
+    fs::create_directory(folder);
+    mPlFile::seam::setSaveHook([&](SaveStep step, const fs::path&) {
+        if (step == SaveStep::Write)
+            renameFolder(folder);
+        return 0;
+    });
+    mPlFile::gLiked = defaultLiked();
+    ASSERT_TRUE(mPlFile::SaveLiked(folder)) << mPlFile::lastSaveError().message;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder)));
+    EXPECT_EQ(readBytes(m_dir / "tools.moved" / "Liked.Dat"), kDefaultFile);
+    EXPECT_EQ(namesIn(m_dir / "tools.moved"), std::set<std::string> { "Liked.Dat" });
+}
+
+// ---- saving through links
+
+struct LinkCase {
+    const char* name;
+    // Makes Liked.Dat in dir a link, or a chain of them, and gives the file it finally names.
+    fs::path (*link)(const fs::path& dir);
+};
+
+fs::path realFile(const fs::path& dir, const char* name)
+{
+    fs::create_directories(dir / "real");
+    writeBytes(dir / "real" / name, mPlFile::encodeLiked(longLiked()));
+    return dir / "real" / name;
+}
+
+fs::path relativeLink(const fs::path& dir)
+{
+    const fs::path target = realFile(dir, "favourites");
+    fs::create_symlink("real/favourites", dir / "Liked.Dat");
+    return target;
+}
+
+fs::path absoluteLink(const fs::path& dir)
+{
+    const fs::path target = realFile(dir, "Liked.Dat");
+    fs::create_symlink(target, dir / "Liked.Dat");
+    return target;
+}
+
+fs::path chainOfLinks(const fs::path& dir)
+{
+    const fs::path target = realFile(dir, "Liked.Dat");
+    fs::create_directories(dir / "a");
+    fs::create_directories(dir / "b");
+    fs::create_symlink("a/first", dir / "Liked.Dat");
+    fs::create_symlink("../b/second", dir / "a" / "first");
+    fs::create_symlink(target, dir / "b" / "second");
+    return target;
+}
+
+fs::path linkThroughALinkedFolder(const fs::path& dir)
+{
+    const fs::path target = realFile(dir, "favourites");
+    fs::create_directory_symlink("real", dir / "shared");
+    fs::create_symlink("shared/./favourites", dir / "Liked.Dat");
+    return target;
+}
+
+fs::path linkUpAndAcross(const fs::path& dir)
+{
+    const fs::path target = realFile(dir, "favourites");
+    fs::create_directories(dir / "program");
+    fs::create_symlink("../real/favourites", dir / "program" / "Liked.Dat");
+    fs::create_symlink("program/Liked.Dat", dir / "Liked.Dat");
+    return target;
+}
+
+class LinkedLikedDat : public LikedDir, public ::testing::WithParamInterface<LinkCase> { };
+
+TEST_P(LinkedLikedDat, SaveReplacesTheFileTheLinkNamesAndKeepsTheLinks)
+{
+    const fs::path target = GetParam().link(m_dir);
+    auto expected = treeOf(m_dir);
+    const std::string targetName = target.lexically_relative(m_dir).string();
+    expected[targetName] = "file " + std::string(kDefaultFile.begin(), kDefaultFile.end());
+
+    std::set<fs::path> temps;
+    mPlFile::seam::setSaveHook([&](SaveStep, const fs::path& temp) {
+        temps.insert(temp);
+        return 0;
+    });
+    mPlFile::gLiked = defaultLiked();
+    ASSERT_TRUE(mPlFile::SaveLiked(m_dir)) << mPlFile::lastSaveError().message;
+    EXPECT_EQ(mPlFile::lastSaveError().message, "");
+
+    EXPECT_EQ(treeOf(m_dir), expected);
+    ASSERT_EQ(temps.size(), 1u);
+    EXPECT_TRUE(fs::equivalent(temps.begin()->parent_path(), target.parent_path()));
+    EXPECT_EQ(temps.begin()->filename().string().rfind("Liked.Dat.", 0), 0u);
+
+    mPlFile::gLiked = sentinel();
+    ASSERT_TRUE(mPlFile::LoadLiked(m_dir));
+    EXPECT_EQ(mPlFile::gLiked, defaultLiked());
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkedLikedDat,
+    ::testing::Values(LinkCase { "RelativeLink", relativeLink },
+        LinkCase { "AbsoluteLink", absoluteLink }, LinkCase { "ChainOfLinks", chainOfLinks },
+        LinkCase { "LinkThroughALinkedFolder", linkThroughALinkedFolder },
+        LinkCase { "ChainUpAndAcrossFolders", linkUpAndAcross }),
+    caseName<LinkCase>);
+
+struct BadLinkCase {
+    const char* name;
+    void (*link)(const fs::path& dir);
+    std::errc error;
+    const char* message; // {dir} stands for the test's folder
+};
+
+void danglingLink(const fs::path& dir) { fs::create_symlink("missing", dir / "Liked.Dat"); }
+void linkIntoMissingFolder(const fs::path& dir)
+{
+    fs::create_symlink("nowhere/Liked.Dat", dir / "Liked.Dat");
+}
+void chainEndingNowhere(const fs::path& dir)
+{
+    fs::create_symlink("first", dir / "Liked.Dat");
+    fs::create_symlink(dir / "second", dir / "first");
+    fs::create_symlink("missing", dir / "second");
+}
+void linkToItself(const fs::path& dir) { fs::create_symlink("Liked.Dat", dir / "Liked.Dat"); }
+void twoLinksInALoop(const fs::path& dir)
+{
+    fs::create_symlink("other", dir / "Liked.Dat");
+    fs::create_symlink("Liked.Dat", dir / "other");
+}
+void loopInAFolderLink(const fs::path& dir)
+{
+    fs::create_directory_symlink("loop", dir / "loop");
+    fs::create_symlink("loop/Liked.Dat", dir / "Liked.Dat");
+}
+void linkToAFolder(const fs::path& dir)
+{
+    fs::create_directory(dir / "real");
+    fs::create_symlink("real", dir / "Liked.Dat");
+}
+void linkEndingInDots(const fs::path& dir)
+{
+    fs::create_directory(dir / "real");
+    fs::create_symlink("real/..", dir / "Liked.Dat");
+}
+
+class BrokenLink : public LikedDir, public ::testing::WithParamInterface<BadLinkCase> { };
+
+TEST_P(BrokenLink, FailsCleanlyAndSaysWhy)
+{
+    GetParam().link(m_dir);
+    const auto before = treeOf(m_dir);
+    mPlFile::gLiked = defaultLiked();
+
+    EXPECT_FALSE(mPlFile::SaveLiked(m_dir));
+    EXPECT_EQ(mPlFile::lastSaveError().code, GetParam().error);
+    std::string expected = GetParam().message;
+    expected.replace(expected.find("{dir}"), 5, m_dir.string());
+    EXPECT_EQ(mPlFile::lastSaveError().message, expected);
+    EXPECT_EQ(treeOf(m_dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, BrokenLink,
+    ::testing::Values(BadLinkCase { "Dangling", danglingLink, std::errc::no_such_file_or_directory,
+                          "{dir}/Liked.Dat is a link to a missing file" },
+        BadLinkCase { "IntoAMissingFolder", linkIntoMissingFolder,
+            std::errc::no_such_file_or_directory, "{dir}/Liked.Dat is a link to a missing file" },
+        BadLinkCase { "ChainEndingNowhere", chainEndingNowhere,
+            std::errc::no_such_file_or_directory, "{dir}/Liked.Dat is a link to a missing file" },
+        BadLinkCase { "ToItself", linkToItself, std::errc::too_many_symbolic_link_levels,
+            "{dir}/Liked.Dat is a link in a loop of links" },
+        BadLinkCase { "TwoInALoop", twoLinksInALoop, std::errc::too_many_symbolic_link_levels,
+            "{dir}/Liked.Dat is a link in a loop of links" },
+        BadLinkCase { "ThroughAFolderLinkLoop", loopInAFolderLink,
+            std::errc::too_many_symbolic_link_levels,
+            "{dir}/Liked.Dat is a link in a loop of links" },
+        BadLinkCase { "ToAFolder", linkToAFolder, std::errc::is_a_directory,
+            "cannot write {dir}/real: Is a directory" },
+        BadLinkCase { "EndingInDots", linkEndingInDots, std::errc::is_a_directory,
+            "{dir}/Liked.Dat is a link to a folder" }),
+    caseName<BadLinkCase>);
+
+// ---- temp files a killed save left behind
+
+enum class Kind { Regular, Folder, Link };
+
+struct StrayCase {
+    const char* name;
+    const char* fileName;
+    Kind kind;
+    int secondsOld;
+    bool removed;
+};
+
+class StrayTemps : public LikedDir, public ::testing::WithParamInterface<StrayCase> { };
+
+TEST_P(StrayTemps, OnlyOldRegularFilesWithATempNameAreRemovedByTheNextSave)
+{
+    const StrayCase& stray = GetParam();
+    const fs::path path = m_dir / stray.fileName;
+    writeBytes(m_dir / "elsewhere", kDefaultFile);
+    switch (stray.kind) {
+    case Kind::Regular:
+        writeBytes(path, { 'h', 'a', 'l', 'f' });
+        break;
+    case Kind::Folder:
+        fs::create_directory(path);
+        break;
+    case Kind::Link:
+        fs::create_symlink("elsewhere", path);
+        makeOld(m_dir / "elsewhere", stray.secondsOld);
+        break;
+    }
+    makeOld(path, stray.secondsOld);
+
+    mPlFile::gLiked = defaultLiked();
+    ASSERT_TRUE(mPlFile::SaveLiked(m_dir));
+    std::set<std::string> expected = { "Liked.Dat", "elsewhere" };
+    if (!stray.removed)
+        expected.insert(stray.fileName);
+    EXPECT_EQ(names(), expected);
+    EXPECT_EQ(readBytes(m_dir / "elsewhere"), kDefaultFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, StrayTemps,
+    ::testing::Values(StrayCase { "OldTemp", "Liked.Dat.Ab12Cd", Kind::Regular, 61, true },
+        StrayCase { "DayOldTemp", "Liked.Dat.zzzzzz", Kind::Regular, 86400, true },
+        StrayCase { "YoungTempOfAnotherSave", "Liked.Dat.Ab12Cd", Kind::Regular, 0, false },
+        StrayCase { "FiftyNineSecondsOld", "Liked.Dat.Ab12Cd", Kind::Regular, 59, false },
+        StrayCase { "FromTheFuture", "Liked.Dat.Ab12Cd", Kind::Regular, -3600, false },
+        StrayCase { "SevenCharacters", "Liked.Dat.Ab12Cde", Kind::Regular, 3600, false },
+        StrayCase { "FiveCharacters", "Liked.Dat.Ab12C", Kind::Regular, 3600, false },
+        StrayCase { "OtherPrefix", "Loved.Dat.Ab12Cd", Kind::Regular, 3600, false },
+        StrayCase { "PrefixInOtherCase", "liked.dat.Ab12Cd", Kind::Regular, 3600, false },
+        StrayCase { "NotALetterOrDigit", "Liked.Dat.Ab-2Cd", Kind::Regular, 3600, false },
+        StrayCase { "NonAsciiByte",
+            "Liked.Dat.Ab\xff"
+            "12C",
+            Kind::Regular, 3600, false },
+        StrayCase { "Folder", "Liked.Dat.Ab12Cd", Kind::Folder, 3600, false },
+        StrayCase { "LinkToAnOldFile", "Liked.Dat.Ab12Cd", Kind::Link, 3600, false }),
+    caseName<StrayCase>);
+
+TEST_F(LikedDir, StraysAreRemovedInTheFolderTheSaveWroteInto)
+{
+    fs::create_directory(m_dir / "real");
+    writeBytes(m_dir / "real" / "Liked.Dat", mPlFile::encodeLiked(longLiked()));
+    fs::create_symlink("real/Liked.Dat", liked());
+    for (const fs::path& folder : { m_dir, m_dir / "real" }) {
+        writeBytes(folder / "Liked.Dat.Ab12Cd", { 'h', 'a', 'l', 'f' });
+        makeOld(folder / "Liked.Dat.Ab12Cd", 3600);
+    }
+
+    mPlFile::gLiked = defaultLiked();
+    ASSERT_TRUE(mPlFile::SaveLiked(m_dir));
+    EXPECT_EQ(namesIn(m_dir / "real"), std::set<std::string> { "Liked.Dat" });
+    EXPECT_EQ(names(), (std::set<std::string> { "Liked.Dat", "Liked.Dat.Ab12Cd", "real" }));
+}
+
+TEST_F(LikedDir, FailedSaveLeavesStraysAlone)
+{
+    writeBytes(m_dir / "Liked.Dat.Ab12Cd", { 'h', 'a', 'l', 'f' });
+    makeOld(m_dir / "Liked.Dat.Ab12Cd", 3600);
+    mPlFile::seam::setSaveHook(
+        [](SaveStep step, const fs::path&) { return step == SaveStep::Write ? ENOSPC : 0; });
+    mPlFile::gLiked = defaultLiked();
+    EXPECT_FALSE(mPlFile::SaveLiked(m_dir));
+    EXPECT_EQ(names(), std::set<std::string> { "Liked.Dat.Ab12Cd" });
 }
 
 // ---- names planted where the temp file goes
