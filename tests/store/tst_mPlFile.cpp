@@ -1,5 +1,6 @@
 // Tests of mPlFile: the bytes of Liked.Dat, reading untrusted files, and saves that survive
 // failures and crashes.
+#include "Unprivileged.h"
 #include "mPlFile.h"
 
 #include <gtest/gtest.h>
@@ -956,13 +957,26 @@ TEST_F(LikedDir, SaveOntoAFullDiskFailsSaysSoAndKeepsTheOldFile)
 
 TEST_F(LikedDir, SaveIntoReadOnlyDirectoryFailsAndKeepsTheOldFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only directories; FailingStep covers the failure";
+    const auto user = unprivilegedUser();
+    if (!user)
+        GTEST_SKIP() << "running as root with no user nobody to run the save as";
     saveOld(longLiked());
+    // The folder belongs to the user the save runs as, and that user may only read it.
+    ASSERT_EQ(::chown(m_dir.c_str(), user->uid, user->gid), 0) << std::strerror(errno);
     fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec);
 
-    mPlFile::gLiked = defaultLiked();
-    EXPECT_FALSE(mPlFile::SaveLiked(m_dir));
+    enum Outcome { Refused, Saved, OtherError, OtherMessage };
+    const std::string expected = "cannot write " + liked().string() + ": Permission denied";
+    const int outcome = runUnprivileged(*user, [&] {
+        mPlFile::gLiked = defaultLiked();
+        if (mPlFile::SaveLiked(m_dir))
+            return Saved;
+        if (mPlFile::lastSaveError().code != std::errc::permission_denied)
+            return OtherError;
+        return mPlFile::lastSaveError().message == expected ? Refused : OtherMessage;
+    });
+
+    EXPECT_EQ(outcome, Refused) << "1: saved, 2: not EACCES, 3: not \"" << expected << '"';
     EXPECT_EQ(readBytes(liked()), mPlFile::encodeLiked(longLiked()));
     EXPECT_EQ(names(), std::set<std::string> { "Liked.Dat" });
 }
