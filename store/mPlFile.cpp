@@ -152,6 +152,18 @@ namespace {
         return false;
     }
 
+    // Out of memory, the message may not fit either; the code still tells.
+    bool saveFailedWithoutMemory() noexcept
+    {
+        g_lastSaveError.code = std::error_code(ENOMEM, std::generic_category());
+        try {
+            g_lastSaveError.message = "cannot write favourites: out of memory";
+        } catch (const std::exception&) {
+            g_lastSaveError.message.clear();
+        }
+        return false;
+    }
+
     std::string reason(int error) { return std::generic_category().message(error); }
 
     bool cannotWrite(const std::filesystem::path& file, int error)
@@ -669,9 +681,13 @@ bool SaveLiked(const std::filesystem::path& directory)
         const auto target = findSaveTarget(directory);
         return target && replaceFile(*target, encodeLiked(gLiked));
     } catch (const std::bad_alloc&) {
-        return saveFailed(ENOMEM, "cannot write favourites: " + reason(ENOMEM));
+        return saveFailedWithoutMemory();
     } catch (const std::exception& error) {
-        return saveFailed(EIO, std::string("cannot write favourites: ") + error.what());
+        try {
+            return saveFailed(EIO, std::string("cannot write favourites: ") + error.what());
+        } catch (const std::exception&) {
+            return saveFailedWithoutMemory();
+        }
     }
 }
 

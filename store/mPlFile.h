@@ -60,6 +60,7 @@ struct SaveError {
 };
 
 // The outcome of the latest SaveLiked: both fields empty when it worked (or before any save).
+// Like gLiked, it belongs to the one thread that saves.
 const SaveError& lastSaveError();
 
 // True when the path names an existing regular file (a link to one counts). A file name holding
@@ -79,9 +80,10 @@ namespace seam {
     // The steps of a save, in the order they run.
     enum class SaveStep { OpenTemp, Write, SyncTemp, CloseTemp, Rename, SyncDir };
 
-    // Called just before each step with the temp file's path; returning 0 lets the step run, any
-    // other value makes it fail as the system call would, with that value as errno. OpenTemp is
-    // called once per temp name tried.
+    // Called just before each step with the temp file's path, beside the file the save replaces
+    // (where any links lead); returning 0 lets the step run, any other value makes it fail as
+    // the system call would, with that value as errno. OpenTemp is called once per temp name
+    // tried.
     using SaveHook = std::function<int(SaveStep step, const std::filesystem::path& temp)>;
 
     // Installs the hook (an empty one removes it).
