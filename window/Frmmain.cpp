@@ -72,20 +72,30 @@ Frmmain* s_instance = nullptr;
 // Favourites changed but not yet written. Kept apart from the widgets, so that a program ended
 // by exit() (the X server going away) can still write them on its way out.
 std::optional<mPlFile::tLiked> s_pendingSave;
+// Whether the folder favourites are written to is the user's data directory, made when the first
+// save needs it. The program's own folder is never made: one removed while the program runs
+// stays removed, and the save says so.
+bool s_makeSaveFolder = false;
+std::string s_saveFailure;
 
 bool writeFavourites(const mPlFile::tLiked& record)
 {
+    if (s_makeSaveFolder) {
+        std::error_code error;
+        if (!Places::makeFavouritesFolder(mPlFile::strAppPath, error)) {
+            s_saveFailure
+                = "cannot make the folder " + mPlFile::strAppPath.string() + ": " + error.message();
+            return false;
+        }
+    }
     mPlFile::gLiked = record;
-    // The user's data directory is made when the first save needs it.
-    std::error_code ignored;
-    std::filesystem::create_directories(mPlFile::strAppPath, ignored);
-    return mPlFile::SaveLiked(mPlFile::strAppPath);
+    if (mPlFile::SaveLiked(mPlFile::strAppPath))
+        return true;
+    s_saveFailure = mPlFile::lastSaveError().message;
+    return false;
 }
 
-std::string saveFailure()
-{
-    return "cannot write " + mPlFile::likedPath(mPlFile::strAppPath).string();
-}
+const std::string& saveFailure() { return s_saveFailure; }
 
 void writePendingOnExit()
 {
@@ -162,7 +172,10 @@ Frmmain::Frmmain(std::filesystem::path programDir, std::unique_ptr<Screen> scree
     static const bool exitHook = std::atexit(writePendingOnExit) == 0;
     Q_UNUSED(exitHook);
     s_instance = this;
-    mPlFile::strAppPath = favouritesDirectory(programDir);
+    const Places::FavouritesPlaces places = favouritesPlaces(programDir);
+    mPlFile::strAppPath = places.saveTo;
+    s_makeSaveFolder = places.saveTo != programDir;
+    m_loadFrom = places.loadFrom;
     createControls();
     wireHandlers();
     Form_Load();
@@ -327,7 +340,7 @@ void Frmmain::Form_Load()
 {
     // Stage 1, the program's directory, came with the constructor.
     const std::vector<Colour> lngPalette = buildPalette();
-    const std::vector<Colour> lngSaved = loadSavedColours();
+    const std::vector<Colour> lngSaved = loadSavedColours(m_loadFrom);
     for (ImageControl* dropper : Img)
         dropper->setPicture(Imgbak->Picture());
     placePalette(lngPalette);
@@ -540,10 +553,10 @@ void Frmmain::showChannels(int red, int green, int blue)
 
 // ---- Favourite rows ----------------------------------------------------------------------------
 
-std::vector<Colour> Frmmain::loadSavedColours()
+std::vector<Colour> Frmmain::loadSavedColours(const std::filesystem::path& loadFrom)
 {
     std::vector<Colour> lngSaved;
-    if (mPlFile::LoadLiked(mPlFile::strAppPath)) {
+    if (mPlFile::LoadLiked(loadFrom)) {
         // The loader has checked that the first seven entries are colour values.
         for (int k = 0; k < kFavouriteRows; ++k) {
             const std::string& text = mPlFile::gLiked.strCol[std::size_t(k)];
@@ -669,7 +682,7 @@ void Frmmain::showSaveResult(bool saved)
         return;
     }
     m_unsavedMark->setToolTip(
-        QStringLiteral("Favourites not saved: ") + QString::fromStdString(saveFailure()));
+        QStringLiteral("Favourites not saved: ") + QString::fromLocal8Bit(saveFailure()));
     m_unsavedMark->show();
 }
 

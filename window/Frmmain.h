@@ -115,12 +115,14 @@ private:
 
     // Start-up stages that build and use the tables that live only during start-up.
     static std::vector<Module1::Colour> buildPalette();
-    static std::vector<Module1::Colour> loadSavedColours();
+    static std::vector<Module1::Colour> loadSavedColours(const std::filesystem::path& loadFrom);
     void placePalette(const std::vector<Module1::Colour>& lngPalette);
     void layoutFavourites(const std::vector<Module1::Colour>& lngSaved);
     void fillFavourite(int row, Module1::Colour colour);
 
     std::unique_ptr<Screen> m_screen;
+    // The folder whose Liked.Dat start-up reads; the one saves write to is mPlFile::strAppPath.
+    std::filesystem::path m_loadFrom;
     CodeFieldStyle* m_codeFieldStyle;
     QTimer* m_saveTimer;
     QWidget* m_unsavedMark;

@@ -7,12 +7,14 @@
 
 #include <QColorDialog>
 #include <QRawFont>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -717,6 +719,43 @@ private slots:
         QCOMPARE(record->strCol.at(5), std::to_string(w->LblsavCol(5)->BackColor()));
         QCOMPARE(record->strCol.at(0), std::to_string(RGB(20, 255, 128)));
         QVERIFY(w->unsavedMark()->isHidden());
+    }
+
+    void aFailedSaveIsMarkedUntilOneSucceeds()
+    {
+        const auto w = makeWindow();
+        mPlFile::seam::setSaveHook([](mPlFile::seam::SaveStep step, const std::filesystem::path&) {
+            return step == mPlFile::seam::SaveStep::Write ? ENOSPC : 0;
+        });
+        const auto unhook = qScopeGuard([] { mPlFile::seam::setSaveHook({}); });
+        w->TxtBGR_WEB[0]->setText("#01FF00");
+        w->CmdA(0)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->saveDue(), 5 * Frmmain::kSaveDelayMs);
+        QVERIFY(!w->unsavedMark()->isHidden());
+        const QString tip = w->unsavedMark()->toolTip();
+        QVERIFY2(tip.contains("No space left on device"), qPrintable(tip));
+        QVERIFY2(tip.contains(QString::fromStdString((dirPath() / "Liked.Dat").string())),
+            qPrintable(tip));
+
+        mPlFile::seam::setSaveHook({});
+        w->CmdA(1)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->saveDue(), 5 * Frmmain::kSaveDelayMs);
+        QVERIFY(w->unsavedMark()->isHidden());
+        const auto record = mPlFile::decodeLiked(readFile(dirPath() / "Liked.Dat"));
+        QVERIFY(record);
+        QCOMPARE(record->strCol.at(0), std::to_string(RGB(1, 255, 0)));
+        QCOMPARE(record->strCol.at(1), std::to_string(RGB(1, 255, 0)));
+    }
+
+    void aFolderRemovedWhileRunningIsNotMadeAgain()
+    {
+        const auto w = makeWindow();
+        QVERIFY(m_dir->remove());
+        w->CmdB(3)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->saveDue(), 5 * Frmmain::kSaveDelayMs);
+        QVERIFY(!w->unsavedMark()->isHidden());
+        w->close();
+        QVERIFY(!std::filesystem::exists(dirPath()));
     }
 
     void theCloseSavesBeforeAQueuedDoubleClickOpensTheChooser()
