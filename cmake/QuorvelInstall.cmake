@@ -21,6 +21,9 @@ install(FILES "${QUORVEL_ICON_PNG}"
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
 install(FILES "${QUORVEL_DATA_DIR}/icons/scalable/${QUORVEL_APP_ID}.svg"
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The captions' font is built into the program; its licence notice goes with it.
+install(FILES "${QUORVEL_DATA_DIR}/fonts/quorvel-captions-LICENSE.txt"
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvel)
@@ -40,11 +43,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries come from what the program really links: dpkg-shlibdeps (dpkg-dev) reads them
 # from the binary and names the packages that provide them, with their minimum versions.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What it needs at run time that no linked library reveals, added to those by hand: a font with
-# the Japanese characters of the captions. Qt's xcb platform plugin needs nothing here: Debian 12
-# ships it in libqt6gui6, which the linked libraries already name (qt6-qpa-plugins holds only
-# the VNC and TUIO plugins); tests/package/test-package.sh checks that the plugin's package is
-# among the dependencies.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei")
+# Beyond the linked libraries: Qt's Wayland platform plugin, so Wayland desktops run the program
+# natively, and the desktop portal, through which it picks colours there. The Japanese captions'
+# font is built into the program, and Qt's xcb platform plugin is in libqt6gui6, which the linked
+# libraries already name (qt6-qpa-plugins holds only the VNC and TUIO plugins);
+# tests/package/test-package.sh checks these.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-desktop-portal")
 
 include(CPack)

@@ -6,7 +6,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
 
 echo "== format check"
-git -C "$root" ls-files -z '*.cpp' '*.h' | (cd "$root" && xargs -0 clang-format --dry-run --Werror)
+# The sources found on disk rather than asked of git, so a source tarball is checked the same way.
+(cd "$root" && find . \( -path ./build -o -path './build-*' -o -path ./.git \) -prune \
+    -o -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror)
 
 jobs=$(nproc)
 build_and_test() {

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QFileInfo>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QStandardPaths>
 
@@ -47,16 +49,27 @@ void resetApplicationPointer()
         QGuiApplication::restoreOverrideCursor();
 }
 
-std::filesystem::path programDirectory()
+QFont captionFont(const QFont& base)
 {
-    return std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String());
+    static const QStringList families = QFontDatabase::applicationFontFamilies(
+        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/quorvel-captions.ttf")));
+    // The base font first, so Latin letters look as in every other caption; the characters it
+    // lacks come from the captions' font.
+    QFont font = base;
+    font.setFamilies(QStringList(QFontInfo(base).family()) + families);
+    return font;
 }
 
-std::filesystem::path favouritesDirectory(const std::filesystem::path& programDir)
+std::filesystem::path programDirectory()
 {
-    const QFileInfo dir(QString::fromStdU16String(programDir.u16string()));
-    if (dir.isDir() && dir.isWritable())
-        return programDir;
+    std::filesystem::path dir = Places::executableDirectory();
+    if (dir.empty())
+        dir = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    return dir;
+}
+
+Places::FavouritesPlaces favouritesPlaces(const std::filesystem::path& programDir)
+{
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return data.isEmpty() ? programDir : std::filesystem::path(data.toStdU16String());
+    return Places::favouritesPlaces(programDir, QFile::encodeName(data).toStdString());
 }

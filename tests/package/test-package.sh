@@ -59,6 +59,7 @@ work=$(mktemp -d /tmp/quorvel-package.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 chmod 0755 "$work"
 # shellcheck source=../checks.sh
+# shellcheck source=../checks.sh
 source "$(dirname "$0")/../checks.sh"
 yes_no() { if "$@"; then echo yes; else echo no; fi; }
 
@@ -150,15 +151,24 @@ plugin=$(dpkg-query -S '*/qt6/plugins/platforms/libqxcb.so' | sed -n '1s/:.*//p'
 check "the xcb platform plugin's package ($plugin) is a dependency" yes \
     "$(yes_no depends_on "$plugin")"
 
-japanese=no
+check "Qt's Wayland platform plugin is a dependency" yes "$(yes_no depends_on qt6-wayland)"
+check "the desktop portal is recommended" yes \
+    "$(yes_no grep -qw xdg-desktop-portal <<<"$(dpkg-deb -f "$deb" Recommends)")"
+
+# The Japanese captions' font is built into the program: no font package is needed, and the
+# font's licence notice comes with the program.
+fonts=none
 for package in "${depended[@]}"; do
-    while read -r font; do
-        if fc-query -f '%{lang}\n' "$font" 2>/dev/null | tr '|' '\n' | grep -x ja >/dev/null; then
-            japanese=yes
-        fi
-    done < <(dpkg-query -L "$package" 2>/dev/null | grep -E '\.(ttf|ttc|otf)$' || true)
+    if dpkg-query -L "$package" 2>/dev/null | grep -qE '\.(ttf|ttc|otf)$'; then
+        fonts=$package
+    fi
 done
-check "a dependency provides a font with Japanese characters" yes "$japanese"
+check "no dependency is a font package" none "$fonts"
+# The font's family name as its name table spells it, in UTF-16.
+check "the program carries the captions' font" yes "$(yes_no grep -qaP \
+    '\x00Q\x00u\x00o\x00r\x00v\x00e\x00l\x00 \x00C\x00a\x00p\x00t\x00i\x00o\x00n\x00s' "$program")"
+check "the captions' font licence notice is installed" yes \
+    "$(yes_no grep -q 'Apache License' "$root/usr/share/doc/quorvel/quorvel-captions-LICENSE.txt")"
 
 # ---- the unpacked program runs ------------------------------------------------------------------
 home=$work/home
