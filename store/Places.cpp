@@ -4,6 +4,7 @@
 #include "mPlFile.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -56,6 +57,16 @@ std::filesystem::path executableDirectory()
     }
     const std::filesystem::path program(std::move(text));
     return program.is_absolute() ? program.parent_path() : std::filesystem::path();
+}
+
+std::filesystem::path userDataDirectory(const std::string& programName)
+{
+    // The environment's bytes as they are: a folder name need not be valid in any encoding.
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/')
+        return std::filesystem::path(data) / programName;
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        return std::filesystem::path(home) / ".local" / "share" / programName;
+    return {};
 }
 
 bool makeFavouritesFolder(const std::filesystem::path& dataDir, std::error_code& error)

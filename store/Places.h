@@ -9,12 +9,18 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace Places {
 
 // The folder of the running program's executable; empty when the system does not say.
 std::filesystem::path executableDirectory();
+
+// The user's data directory for a program of that name, as the system's bytes: under
+// $XDG_DATA_HOME when it is an absolute path, else under $HOME/.local/share; empty when neither
+// says where.
+std::filesystem::path userDataDirectory(const std::string& programName);
 
 struct FavouritesPlaces {
     std::filesystem::path loadFrom; // the folder whose Liked.Dat is read at start-up

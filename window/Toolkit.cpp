@@ -6,7 +6,6 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
-#include <QStandardPaths>
 
 namespace {
 
@@ -70,6 +69,6 @@ std::filesystem::path programDirectory()
 
 Places::FavouritesPlaces favouritesPlaces(const std::filesystem::path& programDir)
 {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return Places::favouritesPlaces(programDir, QFile::encodeName(data).toStdString());
+    return Places::favouritesPlaces(
+        programDir, Places::userDataDirectory(QCoreApplication::applicationName().toStdString()));
 }

@@ -16,9 +16,9 @@
 #   links          a Liked.Dat that links to a file elsewhere stays a link and its target is
 #                  rewritten; a dangling link: the failed save is marked and reported, nothing is
 #                  created
-#   seeded         a copy in a root-owned folder with a Liked.Dat beside it, run by nobody: the
-#                  rows come from that file, saves go to the user's data directory, the file
-#                  beside is untouched
+#   seeded         a copy in a root-owned folder with a Liked.Dat beside it, run by nobody whose
+#                  home's name is not UTF-8: the rows come from that file, saves go to the user's
+#                  data directory, the file beside is untouched
 #   full-disk      the program's folder on a full tmpfs: the red mark (and a tooltip over it)
 #                  while saves fail, gone once a save works again; a failed save at the close is
 #                  reported on stderr and the last good file kept (skipped when mounting is
@@ -304,8 +304,10 @@ scenario_seeded() {
     done
     record "$bin/Liked.Dat" "${entries[@]}"
     cp "$bin/Liked.Dat" "$work/seeded.dat"
-    as_nobody "$work/seeded/home"
-    liked=$work/seeded/home/data/quorvel/Liked.Dat
+    # A home whose name is not UTF-8: the data directory is the environment's bytes as they are.
+    local home=$work/seeded/h$'\xff'ome
+    as_nobody "$home"
+    liked=$home/data/quorvel/Liked.Dat
     start || return 0
     for k in 0 1 2 3 4 5 6; do
         local code

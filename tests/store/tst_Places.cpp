@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -302,3 +305,63 @@ TEST_F(PlacesDir, ProgramInAFolderWithANonUtf8NameGetsThatFolderByteForByte)
 }
 
 } // namespace
+
+// ---- the user's data directory
+
+struct DataDirectoryCase {
+    const char* name;
+    const char* xdgDataHome; // nullptr: unset
+    const char* home; // nullptr: unset
+    const char* expected;
+};
+
+class UserDataDirectory : public ::testing::TestWithParam<DataDirectoryCase> {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : { "XDG_DATA_HOME", "HOME" }) {
+            const char* value = std::getenv(name);
+            m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    void TearDown() override
+    {
+        for (const auto& [name, value] : m_saved) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+TEST_P(UserDataDirectory, KeepsTheEnvironmentsBytes)
+{
+    const DataDirectoryCase& c = GetParam();
+    const auto set = [](const char* name, const char* value) {
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    };
+    set("XDG_DATA_HOME", c.xdgDataHome);
+    set("HOME", c.home);
+    EXPECT_EQ(Places::userDataDirectory("quorvel").native(), std::string(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Environments, UserDataDirectory,
+    ::testing::Values(DataDirectoryCase { "XdgDataHome", "/x/data", "/home/u", "/x/data/quorvel" },
+        DataDirectoryCase { "XdgDataHomeNotUtf8",
+            "/x/d\xff"
+            "ata",
+            "/home/u",
+            "/x/d\xff"
+            "ata/quorvel" },
+        DataDirectoryCase {
+            "RelativeXdgDataHomeIsIgnored", "data", "/home/u", "/home/u/.local/share/quorvel" },
+        DataDirectoryCase { "HomeAlone", nullptr, "/home/\xfe", "/home/\xfe/.local/share/quorvel" },
+        DataDirectoryCase { "Neither", nullptr, nullptr, "" }),
+    caseName<DataDirectoryCase>);
