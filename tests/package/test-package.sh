@@ -58,8 +58,7 @@ fi
 work=$(mktemp -d /tmp/quorvel-package.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 chmod 0755 "$work"
-# shellcheck source=../checks.sh
-# shellcheck source=../checks.sh
+# shellcheck source=SCRIPTDIR/../checks.sh
 source "$(dirname "$0")/../checks.sh"
 yes_no() { if "$@"; then echo yes; else echo no; fi; }
 
