@@ -1,12 +1,15 @@
 // clickwin: a window split into two buttons, left and right, that reports on standard output what
 // reaches it, one line each:
 //
-//   ready PLATFORM WIDTHxHEIGHT   the window is on screen and fills it
+//   ready PLATFORM WIDTHxHEIGHT   the window is exposed at the size of its screen
+//   enter left|right              the pointer came over a button
 //   clicked left|right            a button was pressed and released
 //
-// The shell tests start it, wait for "ready" and send pointer input through the compositor; a
-// "clicked" line proves a press and a release reached the right place. It ends on SIGTERM or
-// when its window is closed.
+// The shell tests start it, wait for "ready", move the pointer through the compositor and wait
+// for "enter" before they press: on Wayland the window is exposed at its new size a moment
+// before the compositor shows it so, and input sent in between lands beside it. A "clicked" line
+// proves a press and a release reached the right place. It ends on SIGTERM or when its window is
+// closed.
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -56,12 +59,26 @@ private:
     bool m_reported = false;
 };
 
+// "enter SIDE" when the pointer comes over a button, SIDE being the button's text.
+class EnterReporter final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Enter) {
+            if (const auto* button = qobject_cast<QPushButton*>(watched))
+                say(QStringLiteral("enter ") + button->text());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
 
+    EnterReporter enter;
     QWidget window;
     window.setWindowTitle(QStringLiteral("clickwin"));
     auto* layout = new QHBoxLayout(&window);
@@ -72,6 +89,7 @@ int main(int argc, char* argv[])
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         QObject::connect(
             button, &QPushButton::clicked, [side] { say(QStringLiteral("clicked ") + side); });
+        button->installEventFilter(&enter);
         layout->addWidget(button);
     }
     window.resize(400, 300);

@@ -32,9 +32,15 @@ wait_line() {
     done
 }
 
-wait_lines() { # file count seconds: polls until the file has that many lines
-    local deadline=$((SECONDS + $3))
-    until (($(wc -l <"$1") >= $2)); do
+count() { # file line: how many lines of the file are that line
+    local n
+    n=$(grep -scxF "$2" "$1") || true
+    echo "${n:-0}"
+}
+
+wait_count() { # file line count seconds: polls until the line is in the file that many times
+    local deadline=$((SECONDS + $4))
+    until (($(count "$1" "$2") >= $3)); do
         ((SECONDS < deadline)) || return 1
         sleep 0.02
     done
@@ -50,7 +56,9 @@ pick() { # point (X,Y or cancel): runs one PickColor, leaves its output in $prob
     probe_out=$("$portalprobe" 10) || probe_status=$?
 }
 
-# Clicks through the compositor on a clickwin running on the given Qt platform.
+# Clicks through the compositor on a clickwin running on the given Qt platform. Each press waits
+# for the button to report the pointer over it, which also proves the window is where the
+# compositor shows it.
 clicks() { # platform
     local platform=$1 out=$WAYLAND_TEST_DIR/clickwin-$1.out pid
     QT_QPA_PLATFORM=$platform "$clickwin" >"$out" 2>"$WAYLAND_TEST_DIR/clickwin-$1.err" &
@@ -65,24 +73,28 @@ clicks() { # platform
     check "$platform: clickwin fills the output" "ready $platform 1280x1024" "$(head -n 1 "$out")"
 
     wlpointer move 320 512
+    wait_count "$out" "enter left" 1 5 || true
     wlpointer click
-    wait_lines "$out" 2 5 || true
-    check "$platform: wlpointer click on the left half" "clicked left" "$(sed -n 2p "$out")"
+    wait_count "$out" "clicked left" 1 5 || true
+    check "$platform: wlpointer click on the left half" 1 "$(count "$out" "clicked left")"
 
     # Press and release from separate commands, as a drag does.
     wlpointer move 960 512
+    wait_count "$out" "enter right" 1 5 || true
     wlpointer press
     wlpointer release
-    wait_lines "$out" 3 5 || true
-    check "$platform: wlpointer press, release on the right half" "clicked right" \
-        "$(sed -n 3p "$out")"
+    wait_count "$out" "clicked right" 1 5 || true
+    check "$platform: wlpointer press, release on the right half" 1 \
+        "$(count "$out" "clicked right")"
 
     swaymsg -q seat seat0 cursor set 320 512
+    wait_count "$out" "enter left" 2 5 || true
     swaymsg -q seat seat0 cursor press button1
     swaymsg -q seat seat0 cursor release button1
-    wait_lines "$out" 4 5 || true
-    check "$platform: sway's seat cursor click on the left half" "clicked left" \
-        "$(sed -n 4p "$out")"
+    wait_count "$out" "clicked left" 2 5 || true
+    check "$platform: sway's seat cursor click on the left half" 2 \
+        "$(count "$out" "clicked left")"
+    check "$platform: no click elsewhere" 1 "$(count "$out" "clicked right")"
 
     kill "$pid"
     wait "$pid" 2>/dev/null || true
