@@ -25,8 +25,9 @@
 # command starts. When the command succeeds but a part of the session died under it, the run
 # fails all the same.
 #
-# sway refuses to run as root, so under root it runs as nobody; the command and the portal keep
-# the caller's user, since the portal serves only callers whose processes it can look into.
+# sway refuses to run as root, so under root it runs as nobody (and lets the caller's user into
+# XWayland); the bus, which admits its own user only, the portal and the command keep the caller's
+# user.
 #
 # The functions below run from traps and through wait_for, where shellcheck cannot see them called.
 # shellcheck disable=SC2317
