@@ -213,7 +213,13 @@ scenario_minimise() {
     xdotool windowminimize --sync "$win"
     xdotool mouseup 1
     xdotool windowactivate --sync "$win"
-    locate || return 0
+    # Restored under a loaded machine (the sanitized build beside the fault scenarios), openbox and
+    # the program have taken more than five seconds to show the window again; it did show.
+    if ! locate 20; then
+        kill "$pid" 2>/dev/null
+        stopped
+        return 0
+    fi
     local after
     after=$(dropper_pixels)
     check "minimise: restored, dropper A shows its picture again" yes \

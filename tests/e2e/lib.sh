@@ -84,13 +84,14 @@ as_nobody() { # home
 start() {
     "${as[@]}" "$program" 2>"$work/stderr" &
     pid=$!
-    locate
+    locate 5
 }
 
 # Finds the program's window and where its client area is; waits until it is painted, which the
-# palette shows: its first swatch black and the first of its second row white. Sets win, and ox
-# and oy, the client area's upper-left corner on screen, which every control's place counts from.
-locate() {
+# palette shows: its first swatch black and the first of its second row white, within the given
+# seconds (5 unless said). Sets win, and ox and oy, the client area's upper-left corner on screen,
+# which every control's place counts from.
+locate() { # [seconds]
     win=$(timeout 10 xdotool search --sync --onlyvisible --name '^Quorvel$' 2>/dev/null |
         head -n 1) || true
     if [[ -z $win ]]; then
@@ -104,8 +105,8 @@ locate() {
     where palette 0
     local first=$x,$y
     where palette 14
-    if [[ $(pixel '#000000' "${first%,*}" "${first#*,}") != '#000000' ||
-        $(pixel '#FFFFFF' "$x" "$y") != '#FFFFFF' ]]; then
+    if [[ $(pixel '#000000' "${first%,*}" "${first#*,}" "${1:-5}") != '#000000' ||
+        $(pixel '#FFFFFF' "$x" "$y" "${1:-5}") != '#FFFFFF' ]]; then
         check "the window is painted" painted unpainted
         return 1
     fi
