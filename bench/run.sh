@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The benchmark command: builds in Release into build/bench and prints every figure and ratio.
-# Each X benchmark runs on a private Xvfb of its own (tests/with-xvfb.sh), with no window manager.
+# Each X benchmark runs on a private Xvfb of its own (tests/with-xvfb.sh), with no window manager;
+# the sampling benchmark also runs itself under valgrind's callgrind to count instructions.
 #
 #   bench/run.sh [core|sampling|flood|startup|idle]...   (all of them when none is named)
 #
@@ -48,7 +49,8 @@ run_part() {
         ;;
     sampling)
         echo
-        echo "== Sampling: a dropper's move against the X server's floor (target: ratio <= 3) =="
+        echo "== Sampling: instructions per dropper sample under callgrind (goals: changing <= 250,000,"
+        echo "   steady <= 60,000), and its wall-clock time against the X server's floor =="
         "$xvfb" "$build/bench/bench_sampling" sampling "$rounds"
         ;;
     flood)

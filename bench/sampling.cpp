@@ -1,8 +1,12 @@
 // The droppers on a real X server (run it under tests/with-xvfb.sh).
 //
 //   bench_sampling sampling [ROUNDS [steady|changing]]
-//                                      per-sample cost of a dropper's move against the floor
+//                                      a dropper's sample: instructions per sample counted by
+//                                      callgrind, and its wall-clock time against the floor
 //                                      (one case alone is handy under a profiler)
+//   bench_sampling instructions SAMPLES PASSES [steady|changing]
+//                                      the instruction counts alone; runs under callgrind, which
+//                                      the sampling mode starts for it
 //   bench_sampling flood [MOVES]       a drag flooded with real pointer moves
 //
 // sampling: the main window with the system screen; dropper A pressed, then mouse moves with the
@@ -14,10 +18,17 @@
 // pointer still over one colour (nothing on screen changes), and the pointer put over another
 // colour before each sample (outside what is counted or timed), so every sample repaints.
 //
-// The floor is what any picker must pay: one QueryPointer and one 1x1 GetImage round trip on a
-// private connection. Both run in alternating blocks in the same process, and each round gives a
-// ratio. How fast a core wakes for the X server swings these from run to run and machine to
-// machine.
+// The headline is instructions per sample: the sampling mode runs this program again under
+// valgrind --tool=callgrind --collect-atstart=no, where collection is switched on around each
+// sample alone and the counts are dumped case by case. The figure is the instructions of N
+// samples less those of N empty iterations, over N. Only the window thread is counted, which does
+// all of a sample's work; the X server and waiting for it cost no instructions here. Unlike
+// times, the counts hardly move with the machine's load.
+//
+// Beside them, the wall-clock time of a sample against the floor, what any picker must pay: one
+// QueryPointer and one 1x1 GetImage round trip on a private connection. Both run in alternating
+// blocks in the same process, and each round gives a ratio. How fast a core wakes for the X
+// server swings these from run to run and machine to machine.
 //
 // flood: the window shown, the left button pressed on dropper A with XTest, then MOVES XTest
 // pointer moves sent from another thread as fast as the server takes them over an area of varied
@@ -31,12 +42,15 @@
 #include "XInput.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <valgrind/callgrind.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -331,6 +345,159 @@ struct Cases {
     bool changing = true;
 };
 
+// ---- Instructions per sample, under callgrind -------------------------------------------------
+
+// The instructions one pass takes over each case, from callgrind's dumps.
+struct PassCounts {
+    double baseline = -1;
+    double floor = -1;
+    double steady = -1;
+    double changing = -1;
+};
+
+// Counts the instructions of each case, SAMPLES at a time, with collection switched on around
+// each one alone, and dumps them case by case: "baseline" (empty iterations), "floor",
+// "steady", "changing", each suffixed with its pass. Runs only under callgrind.
+int runInstructions(int samples, int passes, Cases cases)
+{
+    if (!RUNNING_ON_VALGRIND) {
+        std::fprintf(stderr,
+            "bench_sampling: the instructions mode runs under callgrind; the sampling mode "
+            "starts it so\n");
+        return 2;
+    }
+    SamplingScene scene;
+    if (!scene.error().empty()) {
+        std::fprintf(stderr, "bench_sampling: %s\n", scene.error().c_str());
+        return 1;
+    }
+    bool picked = true;
+    long extraSamples = 0;
+    // Runs SAMPLES iterations of body with collection on around it alone, then dumps them.
+    const auto count = [&](const std::string& name, auto before, auto body) {
+        CALLGRIND_ZERO_STATS;
+        for (int i = 0; i < samples; ++i) {
+            before(i);
+            CALLGRIND_TOGGLE_COLLECT;
+            body();
+            CALLGRIND_TOGGLE_COLLECT;
+        }
+        CALLGRIND_DUMP_STATS_AT(name.c_str());
+    };
+    const auto nothing = [](int) {};
+    for (int pass = 1; pass <= passes; ++pass) {
+        // In two appends: g++ 12 takes " " + std::to_string() for an overlapping copy.
+        std::string suffix(1, ' ');
+        suffix += std::to_string(pass);
+        count("baseline" + suffix, nothing, [] {});
+        SamplingScene::pointAt(true);
+        count("floor" + suffix, nothing, [&] { scene.floorSample(); });
+        if (cases.steady) {
+            const long before = scene.samples();
+            count("steady" + suffix, nothing, [&] { scene.sample(); });
+            picked = picked && scene.picked(true);
+            extraSamples += scene.samples() - before - samples;
+        }
+        if (cases.changing) {
+            const long before = scene.samples();
+            bool onFirst = true;
+            count(
+                "changing" + suffix,
+                [&](int i) {
+                    // The previous sample's colour checked, and the pointer moved on.
+                    if (i > 0)
+                        picked = picked && scene.picked(onFirst);
+                    onFirst = i % 2 == 1;
+                    SamplingScene::pointAt(onFirst);
+                },
+                [&] { scene.sample(); });
+            picked = picked && scene.picked(onFirst);
+            extraSamples += scene.samples() - before - samples;
+        }
+    }
+    if (!picked)
+        std::fprintf(stderr, "bench_sampling: a sample under callgrind picked a wrong colour\n");
+    if (extraSamples != 0)
+        std::fprintf(stderr, "bench_sampling: %ld samples besides the ones sent\n", extraSamples);
+    return picked && extraSamples == 0 ? 0 : 1;
+}
+
+// The case name and instruction total of one callgrind dump; an empty name when it is not one.
+std::pair<std::string, double> readDump(const QString& path)
+{
+    std::ifstream in(path.toStdString());
+    std::string line;
+    std::string name;
+    double total = -1;
+    const std::string trigger = "desc: Trigger: Client Request: ";
+    while (std::getline(in, line)) {
+        if (line.rfind(trigger, 0) == 0)
+            name = line.substr(trigger.size());
+        else if (line.rfind("totals:", 0) == 0 || (total < 0 && line.rfind("summary:", 0) == 0))
+            total = std::atof(line.c_str() + line.find(':') + 1);
+    }
+    return { total < 0 ? std::string() : name, total };
+}
+
+// Runs this program's instructions mode under callgrind and reads its dumps back, one
+// PassCounts a pass; empty when it could not be measured.
+std::vector<PassCounts> countInstructions(int samples, int passes, Cases cases)
+{
+    QTemporaryDir dir;
+    QStringList arguments { QStringLiteral("--tool=callgrind"),
+        QStringLiteral("--collect-atstart=no"),
+        QStringLiteral("--callgrind-out-file=") + dir.filePath(QStringLiteral("callgrind.out")),
+        QCoreApplication::applicationFilePath(), QStringLiteral("instructions"),
+        QString::number(samples), QString::number(passes) };
+    if (!cases.steady || !cases.changing)
+        arguments << QString::fromLatin1(cases.steady ? "steady" : "changing");
+    QProcess valgrind;
+    valgrind.setProcessChannelMode(QProcess::MergedChannels);
+    valgrind.start(QStringLiteral("valgrind"), arguments);
+    if (!valgrind.waitForStarted()) {
+        std::fprintf(stderr, "bench_sampling: valgrind did not start (is it installed?)\n");
+        return {};
+    }
+    valgrind.waitForFinished(-1);
+    const QByteArray output = valgrind.readAll();
+    if (valgrind.exitStatus() != QProcess::NormalExit || valgrind.exitCode() != 0) {
+        std::fprintf(
+            stderr, "bench_sampling: the count under callgrind failed:\n%s\n", output.constData());
+        return {};
+    }
+    std::vector<PassCounts> counts(static_cast<std::size_t>(passes));
+    const QStringList dumps
+        = QDir(dir.path()).entryList({ QStringLiteral("callgrind.out.*") }, QDir::Files);
+    for (const QString& file : dumps) {
+        const auto [name, total] = readDump(dir.filePath(file));
+        const std::size_t space = name.rfind(' ');
+        if (space == std::string::npos)
+            continue;
+        const int pass = std::atoi(name.c_str() + space + 1);
+        if (pass < 1 || pass > passes)
+            continue;
+        PassCounts& c = counts[std::size_t(pass - 1)];
+        const std::string kind = name.substr(0, space);
+        double* slot = kind == "baseline" ? &c.baseline
+            : kind == "floor"             ? &c.floor
+            : kind == "steady"            ? &c.steady
+            : kind == "changing"          ? &c.changing
+                                          : nullptr;
+        if (slot)
+            *slot = total;
+    }
+    for (const PassCounts& c : counts) {
+        if (c.baseline < 0 || c.floor < 0 || (cases.steady && c.steady < 0)
+            || (cases.changing && c.changing < 0)) {
+            std::fprintf(stderr, "bench_sampling: callgrind left fewer dumps than cases\n");
+            return {};
+        }
+    }
+    return counts;
+}
+
+// ---- Wall-clock time against the floor ---------------------------------------------------------
+
 struct WallClock {
     std::vector<double> steadyDropper, steadyFloor, steadyRatio;
     std::vector<double> changingDropper, changingFloor, changingRatio;
@@ -412,15 +579,67 @@ std::optional<WallClock> runWallClock(int rounds, Cases cases)
     return w;
 }
 
+// A whole number with commas between thousands.
+std::string withThousands(double value)
+{
+    const long long whole = std::llround(value);
+    const std::string digits = std::to_string(whole < 0 ? -whole : whole);
+    std::string text = whole < 0 ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += ',';
+        text += digits[i];
+    }
+    return text;
+}
+
 int runSampling(int rounds, Cases cases)
 {
+    // The count first, while no window of this process is on the screen.
+    constexpr int kCounted = 200;
+    constexpr int kPasses = 2;
+    const std::vector<PassCounts> counts = countInstructions(kCounted, kPasses, cases);
     const std::optional<WallClock> wall = runWallClock(rounds, cases);
     if (!wall)
         return 1;
 
+    std::printf("Sampling, instructions per sample on the window thread (callgrind; %d samples "
+                "less %d empty iterations, over %d; %d passes):\n",
+        kCounted, kCounted, kCounted, kPasses);
+    const auto perSample
+        = [](double total, double baseline) { return (total - baseline) / kCounted; };
+    // The higher pass is the figure; the passes show how well the count repeats.
+    const auto countLine = [&](const char* name, double PassCounts::*field, double goal) {
+        std::string passes;
+        double low = 0;
+        double high = 0;
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            const double value = perSample(counts[i].*field, counts[i].baseline);
+            low = i == 0 ? value : std::min(low, value);
+            high = i == 0 ? value : std::max(high, value);
+            passes += (i == 0 ? "" : ", ") + withThousands(value);
+        }
+        std::string verdict;
+        if (goal > 0)
+            verdict = "  goal <= " + withThousands(goal) + (high <= goal ? ": met" : ": MISSED");
+        std::printf("  %-34s %9s instructions%s   (passes %s; %.2f%% apart)\n", name,
+            withThousands(high).c_str(), verdict.c_str(), passes.c_str(),
+            100.0 * (high - low) / low);
+    };
+    if (counts.empty()) {
+        std::printf("  NOT MEASURED: the count under callgrind failed (see above)\n");
+    } else {
+        if (cases.changing)
+            countLine("colour changing every sample", &PassCounts::changing, 250000);
+        if (cases.steady)
+            countLine("pointer still over one colour", &PassCounts::steady, 60000);
+        countLine("floor (QueryPointer + GetImage)", &PassCounts::floor, 0);
+    }
+
     const auto report = [](const char* title, int block, const std::vector<double>& dropper,
                             const std::vector<double>& bare, const std::vector<double>& ratio) {
-        std::printf("Sampling, %s (%d samples a block):\n", title, block);
+        std::printf("Sampling, wall clock, %s (%d samples a block, alternating with the floor):\n",
+            title, block);
         print("dropper sample", dropper, "us");
         print("floor (QueryPointer + GetImage)", bare, "us");
         print("ratio dropper / floor", ratio, "x");
@@ -438,7 +657,7 @@ int runSampling(int rounds, Cases cases)
     if (wall->extraSamples != 0)
         std::printf(
             "  NOT ONE SAMPLE A MOVE: %ld samples besides the moves sent\n", wall->extraSamples);
-    return wall->picked && wall->extraSamples == 0 ? 0 : 1;
+    return wall->picked && wall->extraSamples == 0 && !counts.empty() ? 0 : 1;
 }
 
 // An override-redirect window whose background is a pixmap of varied colours.
@@ -645,9 +864,12 @@ int main(int argc, char* argv[])
     };
     if (mode == "sampling")
         return runSampling(argc > 2 ? std::atoi(argv[2]) : 15, cases(3));
+    if (mode == "instructions" && argc > 3)
+        return runInstructions(std::atoi(argv[2]), std::atoi(argv[3]), cases(4));
     if (mode == "flood")
         return runFlood(argc > 2 ? std::atoi(argv[2]) : 10000);
-    std::fprintf(
-        stderr, "usage: bench_sampling sampling [ROUNDS [steady|changing]] | flood [MOVES]\n");
+    std::fprintf(stderr,
+        "usage: bench_sampling sampling [ROUNDS [steady|changing]] | instructions SAMPLES PASSES "
+        "[steady|changing] | flood [MOVES]\n");
     return 2;
 }
