@@ -33,8 +33,8 @@
 // flood: the window shown, the left button pressed on dropper A with XTest, then MOVES XTest
 // pointer moves sent from another thread as fast as the server takes them over an area of varied
 // colours. Reports how long the window takes to settle on the pixel under the final position,
-// how many samples it took, how deeply samples nested inside each other's event processing, and
-// the resident memory before and after.
+// how many samples it took, how many samples at most ran inside another one's processing of
+// pending events, and the resident memory before and after.
 #include "ColourValue.h"
 #include "Frmmain.h"
 #include "Module1.h"
@@ -174,25 +174,26 @@ template <typename Condition> bool waitFor(Condition condition, int milliseconds
 }
 
 // The system screen, counting samples and how deeply they nest: a sample holds its device
-// context from before the pointer read until after the mix has processed pending events.
+// context from before the pointer read until after the mix has processed pending events, so
+// GetDC while another sample holds one is a sample running inside that one's processing.
 class CountingScreen final : public Screen {
 public:
     HDC GetDC() override
     {
         char here = 0;
         const auto address = reinterpret_cast<std::uintptr_t>(&here);
-        if (depth == 0)
+        if (running == 0)
             outermost = address;
         else if (outermost > address)
             deepestStack = std::max(deepestStack, outermost - address);
-        ++depth;
-        maxDepth = std::max(maxDepth, depth);
+        ++running;
+        mostRunning = std::max(mostRunning, running);
         ++samples;
         return m_inner->GetDC();
     }
     void ReleaseDC(HDC dc) override
     {
-        --depth;
+        --running;
         m_inner->ReleaseDC(dc);
     }
     bool GetCursorPos(POINT& point) override { return m_inner->GetCursorPos(point); }
@@ -201,8 +202,11 @@ public:
         return m_inner->GetPixel(dc, x, y);
     }
 
-    int depth = 0;
-    int maxDepth = 0;
+    // Samples at most inside another one: the most running at once, less the outermost.
+    int deepestNesting() const { return std::max(0, mostRunning - 1); }
+
+    int running = 0;
+    int mostRunning = 0;
     long samples = 0;
     std::uintptr_t outermost = 0;
     std::uintptr_t deepestStack = 0;
@@ -719,7 +723,7 @@ struct FloodResult {
     double afterSentMs = -1; // from the server having taken the last move
     double shownMs = -1; // until the swatch on screen shows the colour too
     long samples = 0;
-    int maxDepth = 0;
+    int nesting = 0; // samples at most inside another
     std::uintptr_t stackBytes = 0;
     long rssBefore = 0;
     long rssAfter = 0;
@@ -732,7 +736,7 @@ FloodResult flood(
 {
     FloodResult result;
     result.rssBefore = statusKb("VmRSS");
-    screen.maxDepth = 0;
+    screen.mostRunning = 0;
     screen.deepestStack = 0;
     const long samplesBefore = screen.samples;
 
@@ -796,7 +800,7 @@ FloodResult flood(
     result.settled = result.settled && right();
     probe.ReleaseDC(dc);
     result.samples = screen.samples - samplesBefore;
-    result.maxDepth = screen.maxDepth;
+    result.nesting = screen.deepestNesting();
     result.stackBytes = screen.deepestStack;
     result.rssAfter = statusKb("VmRSS");
     result.hwmAfter = statusKb("VmHWM");
@@ -837,11 +841,11 @@ int runFlood(int moves)
         const FloodResult r = flood(window, screen, *probe, moves, variant, origin);
         std::printf("  flood %d: sent in %.0f ms; settled %s: %.0f ms from the first move, %.0f ms "
                     "after the server took the last; swatch on screen %.0f ms; %ld samples; "
-                    "deepest nesting %d (%zu bytes of stack); RSS %ld -> "
+                    "deepest nesting %d (samples inside another's, %zu bytes of stack); RSS %ld -> "
                     "%ld kB (%+ld kB), peak "
                     "%ld kB\n",
             variant + 1, r.sendMs, r.settled ? "yes" : "NO", r.settleMs, r.afterSentMs, r.shownMs,
-            r.samples, r.maxDepth, std::size_t(r.stackBytes), r.rssBefore, r.rssAfter,
+            r.samples, r.nesting, std::size_t(r.stackBytes), r.rssBefore, r.rssAfter,
             r.rssAfter - r.rssBefore, r.hwmAfter);
         ok = ok && r.settled;
     }
