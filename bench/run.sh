@@ -37,7 +37,7 @@ echo "Every figure is a median over repeated runs with its spread; ratios are ta
 # window no longer shows the root's colour.
 self_spec="self|quorvel|12,12=000000|copy|$build/quorvel"
 baselines=("baseline|bare xcb window|12,12=123456|path|$build/bench/bench_bare_window"
-    "baseline|empty Qt window, 59 widgets|12,12=000000|path|$build/bench/bench_qt_window")
+    "baseline|Qt window, the same 88 widgets|12,12=000000|path|$build/bench/bench_qt_window")
 
 run_part() {
     case $1 in
@@ -69,7 +69,8 @@ run_part() {
                 echo "  $name is not installed: not measured (this benchmark installs no peer)"
             fi
         done
-        echo "  targets: start-up <= 0.5 x the fastest peer's, peak RSS <= 0.75 x the leanest peer's"
+        echo "  targets: start-up <= 0.5 x the fastest peer's; peak RSS <= 0.75 x the leanest peer's"
+        echo "  and <= 1.03 x the Qt window with the same widgets"
         "$xvfb" "$build/bench/bench_launch" startup "$runs" "$self_spec" "${peers[@]}" \
             "${baselines[@]}"
         if ((${#peers[@]} == 0)); then
