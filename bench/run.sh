@@ -21,7 +21,8 @@ idle_seconds=${BENCH_IDLE_SECONDS:-10}
 "$root/scripts/deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BENCH=ON \
     -DQUORVEL_TESTS=OFF >/dev/null
-cmake --build "$build" --target quorvel bench_core bench_sampling bench_launch \
+# Two jobs at most: the machine is often shared.
+cmake --build "$build" -j 2 --target quorvel bench_core bench_sampling bench_launch \
     bench_bare_window bench_qt_window >/dev/null
 
 parts=("$@")
@@ -74,11 +75,8 @@ run_part() {
         "$xvfb" "$build/bench/bench_launch" startup "$runs" "$self_spec" "${peers[@]}" \
             "${baselines[@]}"
         if ((${#peers[@]} == 0)); then
-            echo "  No peer installed, so no peer ratio. For reference only, NOT measured here: the"
-            echo "  figures the issue gives for this kind of machine are gpick 100 ms / 42 MiB,"
-            echo "  gcolor3 80 ms / 39 MiB, kcolorchooser 99 ms / 89 MiB, an empty Qt 6 window with"
-            echo "  59 widgets 40 ms / 28 MiB, a bare Xlib window 3 ms / 2.6 MiB; the targets they"
-            echo "  imply are <= 40 ms (half of gcolor3's) and <= 29 MiB (3/4 of gcolor3's)."
+            echo "  No peer installed, so no peer ratio: install gpick, gcolor3 or kcolorchooser by"
+            echo "  hand (apt-get install gcolor3) to compare with them."
         fi
         ;;
     idle)
