@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QPointer>
+#include <QPushButton>
 #include <QRect>
 
 namespace {
@@ -14,6 +15,16 @@ namespace {
 constexpr QRect kDesignGeometry(5115 / 15, 3390 / 15, 4020 / 15, 1620 / 15);
 
 FrmDig* s_host = nullptr;
+bool s_screenPickerOffered = true;
+
+void hideScreenPicker(QColorDialog* dialog)
+{
+    const QString caption = QColorDialog::tr("&Pick Screen Color");
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->text() == caption)
+            button->hide();
+    }
+}
 
 void deleteHost() { delete s_host; }
 
@@ -39,6 +50,8 @@ FrmDig::~FrmDig()
 
 FrmDig* FrmDig::existing() { return s_host; }
 
+void FrmDig::offerScreenPicker(bool offered) { s_screenPickerOffered = offered; }
+
 bool FrmDig::ColDig(Module1::Colour& lngCol, [[maybe_unused]] std::int32_t Flg)
 {
     // A failure anywhere below is reported as false; nothing escapes to the caller's handler.
@@ -54,6 +67,8 @@ bool FrmDig::ColDig(Module1::Colour& lngCol, [[maybe_unused]] std::int32_t Flg)
             return false;
 
         dialog->setOptions({});
+        if (!s_screenPickerOffered)
+            hideScreenPicker(dialog);
         dialog->setCurrentColor(qColorFromValue(lngCol));
         dialog->setWindowTitle(QStringLiteral("色の選択"));
 

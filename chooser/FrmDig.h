@@ -30,6 +30,10 @@ public:
     // The host, or null before the first ColDig and after the program has taken it down.
     static FrmDig* existing();
 
+    // Whether the chooser offers to pick a colour from the screen: not where the screen cannot
+    // be read, since its picker would then take black for a colour it read. Offered by default.
+    static void offerScreenPicker(bool offered);
+
 private:
     FrmDig();
 

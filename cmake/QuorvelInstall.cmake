@@ -43,9 +43,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries come from what the program really links: dpkg-shlibdeps (dpkg-dev) reads them
 # from the binary and names the packages that provide them, with their minimum versions.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Nothing is needed at run time beyond the linked libraries: the Japanese captions' font is built
-# into the program, and Qt's xcb platform plugin is in libqt6gui6, which the linked libraries
-# already name (qt6-qpa-plugins holds only the VNC and TUIO plugins);
-# tests/package/test-package.sh checks that the plugin's package is among the dependencies.
+# Beyond the linked libraries: Qt's Wayland platform plugin, so Wayland desktops run the program
+# natively, and the desktop portal, through which it picks colours there. The Japanese captions'
+# font is built into the program, and Qt's xcb platform plugin is in libqt6gui6, which the linked
+# libraries already name (qt6-qpa-plugins holds only the VNC and TUIO plugins);
+# tests/package/test-package.sh checks these.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-desktop-portal")
 
 include(CPack)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, then checks the format, builds and runs every test twice (plain and
-# under AddressSanitizer/UndefinedBehaviorSanitizer) and runs the fuzz targets for a bounded time.
+# Installs what is missing, then checks the format and the shell scripts, builds and runs every
+# test twice (plain and under AddressSanitizer/UndefinedBehaviorSanitizer) and runs the fuzz
+# targets for a bounded time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
@@ -9,6 +10,10 @@ echo "== format check"
 # The sources found on disk rather than asked of git, so a source tarball is checked the same way.
 (cd "$root" && find . \( -path ./build -o -path './build-*' -o -path ./.git \) -prune \
     -o -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror)
+
+echo "== shell scripts"
+(cd "$root" && find . \( -path ./build -o -path './build-*' -o -path ./.git \) -prune \
+    -o -type f \( -name '*.sh' -o -path ./.ci/run \) -print0 | xargs -0 shellcheck -x)
 
 jobs=$(nproc)
 build_and_test() {

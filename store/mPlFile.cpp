@@ -5,12 +5,16 @@
 #include <cerrno>
 #include <chrono>
 #include <exception>
+#include <memory>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace mPlFile {
@@ -139,13 +143,54 @@ namespace {
     }
 
     seam::SaveHook g_saveHook;
+    SaveError g_lastSaveError;
 
-    bool stepAllowed(seam::SaveStep step, const std::filesystem::path& temp)
+    // Records why the save failed; returns false for the caller to pass on.
+    bool saveFailed(int error, std::string message)
     {
-        return !g_saveHook || g_saveHook(step, temp);
+        g_lastSaveError = { std::error_code(error, std::generic_category()), std::move(message) };
+        return false;
+    }
+
+    // Out of memory, the message may not fit either; the code still tells.
+    bool saveFailedWithoutMemory() noexcept
+    {
+        g_lastSaveError.code = std::error_code(ENOMEM, std::generic_category());
+        try {
+            g_lastSaveError.message = "cannot write favourites: out of memory";
+        } catch (const std::exception&) {
+            g_lastSaveError.message.clear();
+        }
+        return false;
+    }
+
+    std::string reason(int error) { return std::generic_category().message(error); }
+
+    bool cannotWrite(const std::filesystem::path& file, int error)
+    {
+        return saveFailed(error, "cannot write " + file.string() + ": " + reason(error));
+    }
+
+    // Runs one step of a save unless the hook fails it first; 0 when it worked, else the errno.
+    template <class Call>
+    int runStep(seam::SaveStep step, const std::filesystem::path& temp, Call call)
+    {
+        if (g_saveHook) {
+            if (const int injected = g_saveHook(step, temp); injected != 0)
+                return injected;
+        }
+        errno = 0;
+        if (call())
+            return 0;
+        // A call that failed without saying why still failed.
+        return errno != 0 ? errno : EIO;
     }
 
     // ---- POSIX: everything below up to the end of this namespace talks to the system directly.
+    //
+    // Files are reached relative to their open folder (openat and friends), so a folder whose
+    // path is close to PATH_MAX still reaches the files inside it, and a save that has started
+    // keeps working on the folder it opened.
 
     // An open file descriptor, closed on every path.
     class Fd {
@@ -154,6 +199,15 @@ namespace {
         explicit Fd(int fd)
             : m_fd(fd)
         {
+        }
+        Fd(Fd&& other) noexcept
+            : m_fd(std::exchange(other.m_fd, -1))
+        {
+        }
+        Fd& operator=(Fd&& other) noexcept
+        {
+            reset(std::exchange(other.m_fd, -1));
+            return *this;
         }
         Fd(const Fd&) = delete;
         Fd& operator=(const Fd&) = delete;
@@ -172,6 +226,7 @@ namespace {
 
         explicit operator bool() const { return m_fd >= 0; }
         int get() const { return m_fd; }
+        int release() { return std::exchange(m_fd, -1); }
 
         // Closes now, reporting failure (a failed close can mean lost data on some systems).
         bool close()
@@ -184,22 +239,49 @@ namespace {
         int m_fd = -1;
     };
 
-    int openRetrying(const char* path, int flags, mode_t mode = 0)
+    int openAtRetrying(int folder, const char* path, int flags, mode_t mode = 0)
     {
         int fd = -1;
         do
-            fd = ::open(path, flags, mode);
+            fd = ::openat(folder, path, flags, mode);
         while (fd < 0 && errno == EINTR);
         return fd;
     }
 
-    // The whole of a regular file of at most maxBytes bytes; nullopt for anything else. Opening
-    // without blocking means a FIFO swapped in after FileExists cannot hang us; fstat then
-    // refuses it.
-    std::optional<std::vector<std::uint8_t>> readSmallRegularFile(
-        const std::filesystem::path& path, std::uintmax_t maxBytes)
+    // A folder to look names up in. O_PATH needs no read permission on it, only search.
+    Fd openFolderToSearch(const std::filesystem::path& folder)
     {
-        Fd fd(openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        return Fd(openAtRetrying(AT_FDCWD, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    }
+
+    // A folder to create files in and sync: fsync needs a descriptor opened for reading.
+    Fd openFolderToWrite(int from, const char* folder)
+    {
+        return Fd(openAtRetrying(from, folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+
+    bool isRegularFileAt(int folder, const char* name)
+    {
+        struct stat status { };
+        // Follows links: a link to a regular file counts, one to anything else does not.
+        return ::fstatat(folder, name, &status, 0) == 0 && S_ISREG(status.st_mode);
+    }
+
+    bool isRegularFileIn(const std::filesystem::path& folder, const char* name)
+    {
+        if (folder.empty())
+            return isRegularFileAt(AT_FDCWD, name);
+        const Fd fd = openFolderToSearch(folder);
+        return fd && isRegularFileAt(fd.get(), name);
+    }
+
+    // The whole of a regular file of at most maxBytes bytes; nullopt for anything else. Opening
+    // without blocking means a FIFO swapped in after the check for a regular file cannot hang us;
+    // fstat then refuses it.
+    std::optional<std::vector<std::uint8_t>> readSmallRegularFile(
+        int folder, const char* name, std::uintmax_t maxBytes)
+    {
+        Fd fd(openAtRetrying(folder, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
         if (!fd)
             return std::nullopt;
         struct stat status { };
@@ -224,6 +306,15 @@ namespace {
         return bytes;
     }
 
+    // The bytes of Liked.Dat in a folder, when it is a regular file within the size limit.
+    std::optional<std::vector<std::uint8_t>> readLikedIn(const std::filesystem::path& directory)
+    {
+        const Fd folder = openFolderToSearch(directory);
+        if (!folder || !isRegularFileAt(folder.get(), kLikedFileName))
+            return std::nullopt;
+        return readSmallRegularFile(folder.get(), kLikedFileName, kLikedMaxBytes);
+    }
+
     bool writeAll(int fd, std::span<const std::uint8_t> bytes)
     {
         std::size_t done = 0;
@@ -238,16 +329,121 @@ namespace {
         return true;
     }
 
-    bool syncDirectory(const std::filesystem::path& directory)
+    // The text of a link, however long; nullopt with errno set when it cannot be read.
+    std::optional<std::string> readLinkAt(int folder, const char* name)
     {
-        Fd fd(openRetrying(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        return fd && ::fsync(fd.get()) == 0 && fd.close();
+        std::string text(256, '\0');
+        for (;;) {
+            const ssize_t length = ::readlinkat(folder, name, text.data(), text.size());
+            if (length < 0)
+                return std::nullopt;
+            if (static_cast<std::size_t>(length) < text.size()) {
+                text.resize(static_cast<std::size_t>(length));
+                return text;
+            }
+            // Possibly cut short: try again with more room.
+            text.resize(text.size() * 2);
+        }
     }
 
-    // Six letters or digits, different for every call in this process and, through the pid, from
-    // other processes. They need not be secret: the temp file is created exclusively, so a
-    // name someone planted only makes us try another.
-    std::string tempSuffix()
+    // Where a save writes: the open folder of the file it replaces and the file's name there.
+    struct SaveTarget {
+        Fd folder;
+        std::filesystem::path folderPath; // for messages and the hook only
+        std::string name;
+
+        std::filesystem::path path() const { return folderPath / name; }
+    };
+
+    // As many links as the kernel follows in one lookup before it calls it a loop.
+    constexpr int kMaxLinks = 40;
+
+    // Follows Liked.Dat in directory through any chain of links to the file a save replaces, so
+    // the links stay links and the file they lead to gets the new bytes. nullopt, with the
+    // failure recorded, when there is no such file to replace or it cannot be reached.
+    std::optional<SaveTarget> findSaveTarget(const std::filesystem::path& directory)
+    {
+        const std::filesystem::path link = likedPath(directory);
+        SaveTarget target { openFolderToWrite(AT_FDCWD, directory.c_str()), directory,
+            kLikedFileName };
+        if (!target.folder) {
+            const int error = errno;
+            saveFailed(error,
+                "cannot write " + link.string() + ": cannot open its folder: " + reason(error));
+            return std::nullopt;
+        }
+
+        const auto dangling = [&](int error) {
+            saveFailed(error, link.string() + " is a link to a missing file");
+            return std::nullopt;
+        };
+        const auto loop = [&] {
+            saveFailed(ELOOP, link.string() + " is a link in a loop of links");
+            return std::nullopt;
+        };
+        for (int links = 0;; ++links) {
+            struct stat status { };
+            if (::fstatat(target.folder.get(), target.name.c_str(), &status, AT_SYMLINK_NOFOLLOW)
+                != 0) {
+                const int error = errno;
+                // No Liked.Dat yet: the save makes one. A link to nothing is another matter.
+                if (error == ENOENT && links == 0)
+                    return target;
+                if (error == ENOENT)
+                    return dangling(error);
+                cannotWrite(target.path(), error);
+                return std::nullopt;
+            }
+            if (S_ISDIR(status.st_mode)) {
+                cannotWrite(target.path(), EISDIR);
+                return std::nullopt;
+            }
+            if (!S_ISLNK(status.st_mode))
+                return target;
+            if (links == kMaxLinks)
+                return loop();
+
+            const auto text = readLinkAt(target.folder.get(), target.name.c_str());
+            if (!text) {
+                const int error = errno;
+                cannotWrite(target.path(), error);
+                return std::nullopt;
+            }
+            const std::filesystem::path next(*text);
+            const std::filesystem::path nextName = next.filename();
+            if (nextName.empty() || nextName == "." || nextName == "..") {
+                saveFailed(EISDIR, link.string() + " is a link to a folder");
+                return std::nullopt;
+            }
+            // A relative link is read from the folder holding it, as the kernel does; an
+            // absolute one makes openat ignore that folder.
+            const std::filesystem::path nextFolder = next.parent_path();
+            if (!nextFolder.empty()) {
+                Fd folder = openFolderToWrite(target.folder.get(), nextFolder.c_str());
+                if (!folder) {
+                    const int error = errno;
+                    if (error == ENOENT || error == ENOTDIR)
+                        return dangling(error);
+                    if (error == ELOOP)
+                        return loop();
+                    cannotWrite(target.folderPath / next, error);
+                    return std::nullopt;
+                }
+                target.folder = std::move(folder);
+                target.folderPath
+                    = next.is_absolute() ? nextFolder : target.folderPath / nextFolder;
+            }
+            target.name = nextName.native();
+        }
+    }
+
+    // Temp files are named Liked.Dat.XXXXXX: six letters or digits, different for every call in
+    // this process and, through the pid, from other processes. They need not be secret: the temp
+    // file is created exclusively, so a name someone planted only makes us try another.
+    constexpr std::string_view kTempPrefix = "Liked.Dat.";
+    constexpr std::size_t kTempSuffixLength = 6;
+
+    std::string tempName()
     {
         static std::uint64_t counter = 0;
         std::uint64_t x = static_cast<std::uint64_t>(
@@ -259,71 +455,132 @@ namespace {
         x ^= x >> 31;
         static constexpr std::string_view kAlphabet
             = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-        std::string suffix(6, ' ');
-        for (char& c : suffix) {
-            c = kAlphabet[x % kAlphabet.size()];
+        std::string name(kTempPrefix);
+        for (std::size_t k = 0; k < kTempSuffixLength; ++k) {
+            name += kAlphabet[x % kAlphabet.size()];
             x /= kAlphabet.size();
         }
-        return suffix;
+        return name;
+    }
+
+    bool isTempName(std::string_view name)
+    {
+        if (name.size() != kTempPrefix.size() + kTempSuffixLength || !name.starts_with(kTempPrefix))
+            return false;
+        return std::all_of(name.begin() + kTempPrefix.size(), name.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        });
+    }
+
+    // A temp file younger than this may belong to a save another running copy has in flight.
+    constexpr std::chrono::seconds kStrayAge { 60 };
+
+    // Removes temp files that a save killed part-way left in the folder: regular files with a
+    // temp name, untouched for kStrayAge. Anything else with such a name is not ours to remove.
+    void removeStrayTemps(int folder)
+    {
+        Fd listing = openFolderToWrite(folder, ".");
+        if (!listing)
+            return;
+        const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listing.get()), ::closedir);
+        if (!dir)
+            return;
+        listing.release();
+        std::vector<std::string> strays;
+        while (const dirent* entry = ::readdir(dir.get())) {
+            if (isTempName(entry->d_name))
+                strays.emplace_back(entry->d_name);
+        }
+
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const auto age = [&now](const timespec& then) {
+            return std::chrono::seconds(now.tv_sec - then.tv_sec)
+                + std::chrono::nanoseconds(now.tv_nsec - then.tv_nsec);
+        };
+        for (const std::string& name : strays) {
+            struct stat status { };
+            if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISREG(status.st_mode) && age(status.st_mtim) >= kStrayAge)
+                ::unlinkat(folder, name.c_str(), 0);
+        }
     }
 
     // Removes the temp file unless the rename has consumed it.
     class TempFile {
     public:
-        explicit TempFile(std::filesystem::path path)
-            : m_path(std::move(path))
+        TempFile(int folder, std::string name)
+            : m_folder(folder)
+            , m_name(std::move(name))
         {
         }
         TempFile(const TempFile&) = delete;
         TempFile& operator=(const TempFile&) = delete;
         ~TempFile()
         {
-            if (!m_path.empty())
-                ::unlink(m_path.c_str());
+            if (!m_name.empty())
+                ::unlinkat(m_folder, m_name.c_str(), 0);
         }
-        void release() { m_path.clear(); }
+        void release() { m_name.clear(); }
 
     private:
-        std::filesystem::path m_path;
+        int m_folder;
+        std::string m_name;
     };
 
     constexpr int kTempNameAttempts = 32;
 
-    // Replaces target with bytes so that a crash at any moment leaves the old file or the new one:
-    // the bytes go to a fresh temp file beside target, are synced, and the temp file is renamed
-    // over target; syncing the directory then makes the rename itself durable.
-    bool replaceFile(const std::filesystem::path& directory, const std::filesystem::path& target,
-        std::span<const std::uint8_t> bytes)
+    // Replaces the target with bytes so that a crash at any moment leaves the old file or the new
+    // one: the bytes go to a fresh temp file beside the target, are synced, and the temp file is
+    // renamed over the target; syncing the folder then makes the rename itself durable.
+    bool replaceFile(const SaveTarget& target, std::span<const std::uint8_t> bytes)
     {
         using seam::SaveStep;
-        std::filesystem::path temp;
+        const int folder = target.folder.get();
+        std::string temp;
+        std::filesystem::path tempPath;
         Fd fd;
+        int error = 0;
         for (int attempt = 0; attempt < kTempNameAttempts && !fd; ++attempt) {
-            temp = target;
-            temp += '.';
-            temp += tempSuffix();
-            if (!stepAllowed(SaveStep::OpenTemp, temp))
-                return false;
+            temp = tempName();
+            tempPath = target.folderPath / temp;
             // O_EXCL refuses any existing name, a link included, so nothing planted is followed.
-            fd.reset(openRetrying(
-                temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-            if (!fd && errno != EEXIST)
-                return false;
+            error = runStep(SaveStep::OpenTemp, tempPath, [&] {
+                fd.reset(openAtRetrying(folder, temp.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+                return bool(fd);
+            });
+            if (error != 0 && error != EEXIST)
+                return cannotWrite(target.path(), error);
         }
-        if (!fd)
-            return false;
-        TempFile created(temp);
+        if (!fd) {
+            return saveFailed(EEXIST,
+                "cannot write " + target.path().string()
+                    + ": every temp name tried beside it was taken");
+        }
+        TempFile created(folder, temp);
 
-        if (!stepAllowed(SaveStep::Write, temp) || !writeAll(fd.get(), bytes))
-            return false;
-        if (!stepAllowed(SaveStep::SyncTemp, temp) || ::fsync(fd.get()) != 0)
-            return false;
-        if (!stepAllowed(SaveStep::CloseTemp, temp) || !fd.close())
-            return false;
-        if (!stepAllowed(SaveStep::Rename, temp) || ::rename(temp.c_str(), target.c_str()) != 0)
-            return false;
+        error = runStep(SaveStep::Write, tempPath, [&] { return writeAll(fd.get(), bytes); });
+        if (error == 0)
+            error = runStep(SaveStep::SyncTemp, tempPath, [&] { return ::fsync(fd.get()) == 0; });
+        if (error == 0)
+            error = runStep(SaveStep::CloseTemp, tempPath, [&] { return fd.close(); });
+        if (error == 0) {
+            error = runStep(SaveStep::Rename, tempPath,
+                [&] { return ::renameat(folder, temp.c_str(), folder, target.name.c_str()) == 0; });
+        }
+        if (error != 0)
+            return cannotWrite(target.path(), error);
         created.release();
-        return stepAllowed(SaveStep::SyncDir, temp) && syncDirectory(directory);
+
+        error = runStep(SaveStep::SyncDir, tempPath, [&] { return ::fsync(folder) == 0; });
+        if (error != 0) {
+            return saveFailed(error,
+                target.path().string()
+                    + " was replaced but its folder could not be synced: " + reason(error));
+        }
+        removeStrayTemps(folder);
+        return true;
     }
 
 } // namespace
@@ -386,12 +643,12 @@ std::filesystem::path likedPath(const std::filesystem::path& directory)
 
 bool FileExists(const std::filesystem::path& path)
 {
-    const auto& text = path.native();
-    if (text.empty() || text.find_first_of("*?") != text.npos)
+    // Wildcards are refused in the file's own name only: a copy kept in a folder such as
+    // "what?" still finds its Liked.Dat.
+    const std::filesystem::path name = path.filename();
+    if (name.empty() || name.native().find_first_of("*?") != std::string::npos)
         return false;
-    std::error_code error;
-    // Follows links: a link to a regular file counts, one to anything else does not.
-    return std::filesystem::is_regular_file(path, error);
+    return isRegularFileIn(path.parent_path(), name.c_str());
 }
 
 bool LoadLiked(const std::filesystem::path& directory)
@@ -399,10 +656,9 @@ bool LoadLiked(const std::filesystem::path& directory)
     try {
         if (directory.empty())
             return false;
-        const std::filesystem::path path = likedPath(directory);
-        if (!FileExists(path))
-            return false;
-        const auto bytes = readSmallRegularFile(path, kLikedMaxBytes);
+        // kLikedFileName passes FileExists's rule on names; the file is reached through its
+        // open folder, so a folder path near PATH_MAX loads too.
+        const auto bytes = readLikedIn(directory);
         if (!bytes)
             return false;
         auto record = decodeLiked(*bytes);
@@ -418,14 +674,24 @@ bool LoadLiked(const std::filesystem::path& directory)
 
 bool SaveLiked(const std::filesystem::path& directory)
 {
+    g_lastSaveError = {};
     try {
         if (directory.empty())
-            return false;
-        return replaceFile(directory, likedPath(directory), encodeLiked(gLiked));
-    } catch (const std::exception&) {
-        return false;
+            return saveFailed(EINVAL, "cannot write favourites: no folder given");
+        const auto target = findSaveTarget(directory);
+        return target && replaceFile(*target, encodeLiked(gLiked));
+    } catch (const std::bad_alloc&) {
+        return saveFailedWithoutMemory();
+    } catch (const std::exception& error) {
+        try {
+            return saveFailed(EIO, std::string("cannot write favourites: ") + error.what());
+        } catch (const std::exception&) {
+            return saveFailedWithoutMemory();
+        }
     }
 }
+
+const SaveError& lastSaveError() { return g_lastSaveError; }
 
 namespace seam {
 

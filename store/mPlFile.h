@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace mPlFile {
@@ -39,12 +40,31 @@ extern std::filesystem::path strAppPath;
 // or malformed file gives false and leaves gLiked as it was.
 bool LoadLiked(const std::filesystem::path& directory);
 
-// Writes gLiked to Liked.Dat in the directory, atomically; true when it did. On failure the old
-// file is left as it was and no temp file remains, except when only the final sync of the
-// directory fails: the new file is then in place but may not survive a power cut.
+// Writes gLiked to Liked.Dat in the directory, atomically; true when it did.
+//
+// The directory must exist: one that has gone since start-up is not made again. When Liked.Dat
+// is a link, or a chain of links, the file they lead to is replaced and the links stay links; a
+// link to nothing or a loop of links fails. On failure the old file is left as it was and no
+// temp file remains, except when only the final sync of the directory fails: the new file is
+// then in place but may not survive a power cut. Either way lastSaveError() tells why.
+//
+// A save that works also removes the temp files (Liked.Dat.XXXXXX) that a save killed part-way
+// left beside the file, once they have not changed for a minute.
 bool SaveLiked(const std::filesystem::path& directory);
 
-// True when the path names an existing regular file (a link to one counts).
+// Why a save failed: the system's error, and one plain line naming the file and the reason, such
+// as "cannot write /home/u/tools/Liked.Dat: No space left on device", to show the user.
+struct SaveError {
+    std::error_code code;
+    std::string message;
+};
+
+// The outcome of the latest SaveLiked: both fields empty when it worked (or before any save).
+// Like gLiked, it belongs to the one thread that saves.
+const SaveError& lastSaveError();
+
+// True when the path names an existing regular file (a link to one counts). A file name holding
+// '*' or '?' never exists; the folders on the way may hold them.
 bool FileExists(const std::filesystem::path& path);
 
 // The path of Liked.Dat in a directory; empty for an empty directory.
@@ -60,9 +80,11 @@ namespace seam {
     // The steps of a save, in the order they run.
     enum class SaveStep { OpenTemp, Write, SyncTemp, CloseTemp, Rename, SyncDir };
 
-    // Called just before each step with the temp file's path; returning false makes that step
-    // fail as the system call would. OpenTemp is called once per temp name tried.
-    using SaveHook = std::function<bool(SaveStep step, const std::filesystem::path& temp)>;
+    // Called just before each step with the temp file's path, beside the file the save replaces
+    // (where any links lead); returning 0 lets the step run, any other value makes it fail as
+    // the system call would, with that value as errno. OpenTemp is called once per temp name
+    // tried.
+    using SaveHook = std::function<int(SaveStep step, const std::filesystem::path& temp)>;
 
     // Installs the hook (an empty one removes it).
     void setSaveHook(SaveHook hook);

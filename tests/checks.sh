@@ -1,6 +1,9 @@
-# Sourced by the shell tests: named checks that count passes and failures, and the closing line.
+# shellcheck shell=bash
+# Sourced by the shell tests: named checks that count passes, failures and skips, and the closing
+# line.
 failures=0
 passes=0
+skips=0
 
 check() { # name, expected, actual
     if [[ $2 == "$3" ]]; then
@@ -11,8 +14,18 @@ check() { # name, expected, actual
     fi
 }
 
+# A check that cannot run on this machine, with the reason; it shows in the closing line.
+skip() { # name, reason
+    echo "SKIP: $1: $2"
+    skips=$((skips + 1))
+}
+
 # Prints the tally and fails when any check did.
 finish_checks() {
-    echo "$passes passed, $failures failed"
+    if ((skips > 0)); then
+        echo "$passes passed, $failures failed, $skips skipped"
+    else
+        echo "$passes passed, $failures failed"
+    fi
     ((failures == 0))
 }

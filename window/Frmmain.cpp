@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QScopeGuard>
 
 #include <charconv>
 #include <cstdio>
@@ -73,20 +72,30 @@ Frmmain* s_instance = nullptr;
 // Favourites changed but not yet written. Kept apart from the widgets, so that a program ended
 // by exit() (the X server going away) can still write them on its way out.
 std::optional<mPlFile::tLiked> s_pendingSave;
+// Whether the folder favourites are written to is the user's data directory, made when the first
+// save needs it. The program's own folder is never made: one removed while the program runs
+// stays removed, and the save says so.
+bool s_makeSaveFolder = false;
+std::string s_saveFailure;
 
 bool writeFavourites(const mPlFile::tLiked& record)
 {
+    if (s_makeSaveFolder) {
+        std::error_code error;
+        if (!Places::makeFavouritesFolder(mPlFile::strAppPath, error)) {
+            s_saveFailure
+                = "cannot make the folder " + mPlFile::strAppPath.string() + ": " + error.message();
+            return false;
+        }
+    }
     mPlFile::gLiked = record;
-    // The user's data directory is made when the first save needs it.
-    std::error_code ignored;
-    std::filesystem::create_directories(mPlFile::strAppPath, ignored);
-    return mPlFile::SaveLiked(mPlFile::strAppPath);
+    if (mPlFile::SaveLiked(mPlFile::strAppPath))
+        return true;
+    s_saveFailure = mPlFile::lastSaveError().message;
+    return false;
 }
 
-std::string saveFailure()
-{
-    return "cannot write " + mPlFile::likedPath(mPlFile::strAppPath).string();
-}
+const std::string& saveFailure() { return s_saveFailure; }
 
 void writePendingOnExit()
 {
@@ -163,11 +172,16 @@ Frmmain::Frmmain(std::filesystem::path programDir, std::unique_ptr<Screen> scree
     static const bool exitHook = std::atexit(writePendingOnExit) == 0;
     Q_UNUSED(exitHook);
     s_instance = this;
-    mPlFile::strAppPath = favouritesDirectory(programDir);
+    const Places::FavouritesPlaces places = favouritesPlaces(programDir);
+    mPlFile::strAppPath = places.saveTo;
+    s_makeSaveFolder = places.saveTo != programDir;
+    m_loadFrom = places.loadFrom;
     createControls();
     wireHandlers();
     Form_Load();
     setFocusOrder();
+    m_screen->onPickWayChanged([this] { showPickWay(); });
+    showPickWay();
     m_loaded = true;
 }
 
@@ -324,7 +338,7 @@ void Frmmain::Form_Load()
 {
     // Stage 1, the program's directory, came with the constructor.
     const std::vector<Colour> lngPalette = buildPalette();
-    const std::vector<Colour> lngSaved = loadSavedColours();
+    const std::vector<Colour> lngSaved = loadSavedColours(m_loadFrom);
     for (ImageControl* dropper : Img)
         dropper->setPicture(Imgbak->Picture());
     placePalette(lngPalette);
@@ -351,6 +365,15 @@ void Frmmain::Img_MouseDown(int index, int button)
 {
     if (button != kLeftButton)
         return;
+    switch (m_screen->pickWay()) {
+    case PickWay::None:
+        return;
+    case PickWay::Desktop:
+        pickOnDesktop(index);
+        return;
+    case PickWay::Live:
+        break;
+    }
     setApplicationPointer(Imgbak->Picture(), kDropperHotSpot, devicePixelRatioF());
     Img[std::size_t(index)]->setPicture(QPixmap());
     Img[std::size_t(index)]->grabMouse();
@@ -368,33 +391,88 @@ bool Frmmain::event(QEvent* event)
     return QWidget::event(event);
 }
 
+class Frmmain::SampleHold {
+public:
+    explicit SampleHold(Frmmain& window)
+        : m_window(window)
+    {
+        ++m_window.m_samplesRunning;
+    }
+    ~SampleHold()
+    {
+        if (--m_window.m_samplesRunning > 0)
+            return;
+        if (const auto channels = std::exchange(m_window.m_heldChannels, std::nullopt))
+            m_window.showChannels((*channels)[0], (*channels)[1], (*channels)[2]);
+        if (std::exchange(m_window.m_repaintHeld, false))
+            QCoreApplication::postEvent(
+                &m_window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    }
+    SampleHold(const SampleHold&) = delete;
+    SampleHold& operator=(const SampleHold&) = delete;
+
+private:
+    Frmmain& m_window;
+};
+
 void Frmmain::Img_MouseMove(int index, int button)
 {
-    if (button != kLeftButton)
+    if (button != kLeftButton || m_screen->pickWay() != PickWay::Live)
         return;
-    ++m_samplesRunning;
-    const auto sampled = qScopeGuard([this] {
-        if (--m_samplesRunning > 0)
-            return;
-        if (const auto channels = std::exchange(m_heldChannels, std::nullopt))
-            showChannels((*channels)[0], (*channels)[1], (*channels)[2]);
-        if (std::exchange(m_repaintHeld, false))
-            QCoreApplication::postEvent(
-                this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
-    });
+    const SampleHold hold(*this);
     const ScreenDC dc(*m_screen);
     if (!m_screen->GetCursorPos(ptCursor))
         return;
     const Colour colour = m_screen->GetPixel(dc.get(), ptCursor.x, ptCursor.y);
     if (colour == Module1::kInvalidColour)
         return;
+    takeSample(index, colour);
+}
+
+void Frmmain::takeSample(int index, Colour colour)
+{
     Lblckcol[std::size_t(index)]->setBackColor(colour);
     ColToText(colour, TxtBGR_WEB[std::size_t(index)]);
     MixUpdate();
 }
 
+void Frmmain::pickOnDesktop(int index)
+{
+    // One pick at a time: a press while the desktop's picker is up does nothing.
+    if (m_desktopPick >= 0)
+        return;
+    m_desktopPick = index;
+    Img[std::size_t(index)]->setPicture(QPixmap());
+    std::string parent;
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        parent = "x11:" + QString::number(winId(), 16).toStdString();
+    m_screen->pickOnDesktop(parent, [this, index](std::optional<Colour> colour) {
+        m_desktopPick = -1;
+        Img[std::size_t(index)]->setPicture(Imgbak->Picture());
+        // Exactly what a drag's last sample does; a cancelled or failed pick changes nothing.
+        if (colour) {
+            const SampleHold hold(*this);
+            takeSample(index, *colour);
+        }
+    });
+}
+
+void Frmmain::showPickWay()
+{
+    const bool canPick = m_screen->pickWay() != PickWay::None;
+    FrmDig::offerScreenPicker(m_screen->pickWay() == PickWay::Live);
+    const QString why = QString::fromStdString(m_screen->whyNoPick());
+    for (ImageControl* dropper : Img) {
+        dropper->setEnabled(canPick);
+        dropper->setToolTip(why);
+    }
+}
+
 void Frmmain::Img_MouseUp(int index, int /*button*/)
 {
+    // The desktop's picker is up: the dropper stays lifted until it answers.
+    if (index == m_desktopPick)
+        return;
     resetApplicationPointer();
     Img[std::size_t(index)]->setPicture(Imgbak->Picture());
     Img[std::size_t(index)]->releaseMouse();
@@ -473,10 +551,10 @@ void Frmmain::showChannels(int red, int green, int blue)
 
 // ---- Favourite rows ----------------------------------------------------------------------------
 
-std::vector<Colour> Frmmain::loadSavedColours()
+std::vector<Colour> Frmmain::loadSavedColours(const std::filesystem::path& loadFrom)
 {
     std::vector<Colour> lngSaved;
-    if (mPlFile::LoadLiked(mPlFile::strAppPath)) {
+    if (mPlFile::LoadLiked(loadFrom)) {
         // The loader has checked that the first seven entries are colour values.
         for (int k = 0; k < kFavouriteRows; ++k) {
             const std::string& text = mPlFile::gLiked.strCol[std::size_t(k)];
@@ -602,7 +680,7 @@ void Frmmain::showSaveResult(bool saved)
         return;
     }
     m_unsavedMark->setToolTip(
-        QStringLiteral("Favourites not saved: ") + QString::fromStdString(saveFailure()));
+        QStringLiteral("Favourites not saved: ") + QString::fromLocal8Bit(saveFailure()));
     m_unsavedMark->show();
 }
 

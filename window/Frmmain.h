@@ -29,7 +29,7 @@ public:
     // Builds the window and runs its start-up. The program passes its own directory; tests may
     // pass any directory and a screen of their own.
     explicit Frmmain(std::filesystem::path programDir,
-        std::unique_ptr<Screen> screen = makeSystemScreen(), QWidget* parent = nullptr);
+        std::unique_ptr<Screen> screen = makeDesktopScreen(), QWidget* parent = nullptr);
     ~Frmmain() override;
 
     // The one main window, or null when there is none.
@@ -87,6 +87,14 @@ private:
     void Img_MouseDown(int index, int button);
     void Img_MouseMove(int index, int button);
     void Img_MouseUp(int index, int button);
+    // A press where the desktop picks: the dropper stays lifted until the desktop answers.
+    void pickOnDesktop(int index);
+    // The droppers enabled, or disabled with the reason, as the screen allows.
+    void showPickWay();
+    // One sample of a dropper: the colour goes into its slot through the change chain.
+    void takeSample(int index, Module1::Colour colour);
+    // Holds repaints and the readout from construction to destruction, nested ones included.
+    class SampleHold;
     // Ends a drag the window can no longer finish with a button release (minimised, hidden).
     void dropLiftedDropper();
     void TxtBGR_WEB_Change(int index);
@@ -107,17 +115,21 @@ private:
 
     // Start-up stages that build and use the tables that live only during start-up.
     static std::vector<Module1::Colour> buildPalette();
-    static std::vector<Module1::Colour> loadSavedColours();
+    static std::vector<Module1::Colour> loadSavedColours(const std::filesystem::path& loadFrom);
     void placePalette(const std::vector<Module1::Colour>& lngPalette);
     void layoutFavourites(const std::vector<Module1::Colour>& lngSaved);
     void fillFavourite(int row, Module1::Colour colour);
 
     std::unique_ptr<Screen> m_screen;
+    // The folder whose Liked.Dat start-up reads; the one saves write to is mPlFile::strAppPath.
+    std::filesystem::path m_loadFrom;
     CodeFieldStyle* m_codeFieldStyle;
     QTimer* m_saveTimer;
     QWidget* m_unsavedMark;
     // The dropper lifted by a left press, or -1 while both are at rest.
     int m_lifted = -1;
+    // The dropper waiting for the desktop's picker, or -1.
+    int m_desktopPick = -1;
     // Start-up has filled the rows: from now on a changed row is saved.
     bool m_loaded = false;
     bool m_closed = false;

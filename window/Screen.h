@@ -10,7 +10,10 @@
 #include "Module1.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 // A screen position in device pixels.
 struct POINT {
@@ -24,9 +27,40 @@ struct POINT {
 struct ScreenDeviceContext;
 using HDC = ScreenDeviceContext*;
 
+// How the droppers pick colours on this desktop.
+enum class PickWay {
+    // The droppers follow the pointer and read the screen themselves, sample by sample (X11).
+    Live,
+    // A press asks the desktop's own picker for one colour (Wayland, through the desktop portal).
+    Desktop,
+    // Nothing here lets the program read screen colours.
+    None,
+};
+
 class Screen {
 public:
     virtual ~Screen() = default;
+
+    // Decided once, at start-up; Desktop turns into None when the desktop turns out to have no
+    // picker, and the callback given to onPickWayChanged then runs.
+    virtual PickWay pickWay() const { return PickWay::Live; }
+    // Why no way works, in plain words for the user; empty while one does.
+    virtual std::string whyNoPick() const { return {}; }
+
+    // The result of a desktop pick: the colour, or nullopt when the user cancelled, the desktop
+    // failed or it did not answer in time.
+    using Picked = std::function<void(std::optional<Module1::Colour>)>;
+    // With PickWay::Desktop: asks the desktop's picker for a colour, over the given window
+    // (a portal's parent-window handle, or empty). done runs later, on this thread, exactly once
+    // unless the Screen goes away first. A second pick while one is pending is refused with
+    // nullopt at once.
+    virtual void pickOnDesktop(const std::string& parentWindow, Picked done)
+    {
+        (void)parentWindow;
+        done(std::nullopt);
+    }
+
+    void onPickWayChanged(std::function<void()> changed) { m_pickWayChanged = std::move(changed); }
 
     // A device context for the whole screen, or nullptr when there is no screen to read.
     virtual HDC GetDC() = 0;
@@ -37,10 +71,25 @@ public:
     // The colour value of one screen pixel, or Module1::kInvalidColour when it cannot be read
     // (no device context, outside every screen, a protocol error).
     virtual Module1::Colour GetPixel(HDC dc, std::int32_t x, std::int32_t y) = 0;
+
+protected:
+    void pickWayChanged()
+    {
+        if (m_pickWayChanged)
+            m_pickWayChanged();
+    }
+
+private:
+    std::function<void()> m_pickWayChanged;
 };
 
-// The real screen of this platform.
+// The real screen of this platform, read directly (X11 or Windows).
 std::unique_ptr<Screen> makeSystemScreen();
+
+// The screen the droppers use on this desktop: the system screen when it can be read, otherwise
+// the desktop's own picker through the desktop portal (Wayland), otherwise none. Needs a
+// QGuiApplication.
+std::unique_ptr<Screen> makeDesktopScreen();
 
 // Releases a device context on every path out of a scope.
 class ScreenDC {

@@ -59,3 +59,5 @@ public:
 } // namespace
 
 std::unique_ptr<Screen> makeSystemScreen() { return std::make_unique<WindowsScreen>(); }
+
+std::unique_ptr<Screen> makeDesktopScreen() { return makeSystemScreen(); }

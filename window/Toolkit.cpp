@@ -2,11 +2,10 @@
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QFileInfo>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
-#include <QStandardPaths>
 
 namespace {
 
@@ -62,14 +61,14 @@ QFont captionFont(const QFont& base)
 
 std::filesystem::path programDirectory()
 {
-    return std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String());
+    std::filesystem::path dir = Places::executableDirectory();
+    if (dir.empty())
+        dir = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    return dir;
 }
 
-std::filesystem::path favouritesDirectory(const std::filesystem::path& programDir)
+Places::FavouritesPlaces favouritesPlaces(const std::filesystem::path& programDir)
 {
-    const QFileInfo dir(QString::fromStdU16String(programDir.u16string()));
-    if (dir.isDir() && dir.isWritable())
-        return programDir;
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return data.isEmpty() ? programDir : std::filesystem::path(data.toStdU16String());
+    return Places::favouritesPlaces(
+        programDir, Places::userDataDirectory(QCoreApplication::applicationName().toStdString()));
 }

@@ -2,6 +2,8 @@
 // the application pointer and the program's directory.
 #pragma once
 
+#include "Places.h"
+
 #include <QFont>
 #include <QPixmap>
 #include <QPoint>
@@ -36,10 +38,10 @@ void resetApplicationPointer();
 // characters they use, so no system CJK font is ever opened.
 QFont captionFont(const QFont& base);
 
-// The folder that holds the program file.
+// The folder that holds the program file, as the system's bytes whatever their encoding.
 std::filesystem::path programDirectory();
 
-// Where the favourites live: the program's directory when the program may write there, so a copy
-// carried in a folder keeps its favourites beside it; otherwise (an installed copy) the user's
-// own data directory for the program.
-std::filesystem::path favouritesDirectory(const std::filesystem::path& programDir);
+// Where the favourites live for a program in programDir: beside it when the program may write
+// there, so a copy carried in a folder keeps its favourites beside it; otherwise (an installed
+// copy) in the user's own data directory for the program.
+Places::FavouritesPlaces favouritesPlaces(const std::filesystem::path& programDir);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -77,6 +78,7 @@ private slots:
     void dismissingReturnsFalseAndKeepsTheColour_data();
     void dismissingReturnsFalseAndKeepsTheColour();
     void aSecondCallWhileOpenReturnsFalse();
+    void theScreenPickerIsOfferedOnlyWhereTheScreenCanBeRead();
     void valuesRoundTripThroughQColor_data();
     void valuesRoundTripThroughQColor();
     void conversionsIgnoreTopByteAlphaAndColourModel();
@@ -344,6 +346,32 @@ int main(int argc, char** argv)
         return 1;
     }
     return status;
+}
+
+void TestFrmDig::theScreenPickerIsOfferedOnlyWhereTheScreenCanBeRead()
+{
+    // Where the screen cannot be read, the chooser's own screen picker would read black.
+    const auto pickerShown = [](QColorDialog* dialog) {
+        const QString caption = QColorDialog::tr("&Pick Screen Color");
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->text() == caption)
+                return button->isVisible();
+        }
+        return false;
+    };
+    // Offered first: the host and its chooser live on, and the choice is made once per run.
+    for (const bool offered : { true, false }) {
+        FrmDig::offerScreenPicker(offered);
+        Module1::Colour value = 0;
+        bool shown = !offered;
+        Seen seen;
+        runChooser(value, seen, [&](QColorDialog* dialog) {
+            shown = pickerShown(dialog);
+            dialog->reject();
+        });
+        QVERIFY(seen.dialog);
+        QCOMPARE(shown, offered);
+    }
 }
 
 #include "tst_FrmDig.moc"

@@ -58,8 +58,7 @@ fi
 work=$(mktemp -d /tmp/quorvel-package.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 chmod 0755 "$work"
-# shellcheck source=../checks.sh
-# shellcheck source=../checks.sh
+# shellcheck source=SCRIPTDIR/../checks.sh
 source "$(dirname "$0")/../checks.sh"
 yes_no() { if "$@"; then echo yes; else echo no; fi; }
 
@@ -150,6 +149,10 @@ done
 plugin=$(dpkg-query -S '*/qt6/plugins/platforms/libqxcb.so' | sed -n '1s/:.*//p')
 check "the xcb platform plugin's package ($plugin) is a dependency" yes \
     "$(yes_no depends_on "$plugin")"
+
+check "Qt's Wayland platform plugin is a dependency" yes "$(yes_no depends_on qt6-wayland)"
+check "the desktop portal is recommended" yes \
+    "$(yes_no grep -qw xdg-desktop-portal <<<"$(dpkg-deb -f "$deb" Recommends)")"
 
 # The Japanese captions' font is built into the program: no font package is needed, and the
 # font's licence notice comes with the program.

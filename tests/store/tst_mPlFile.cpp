@@ -1,14 +1,18 @@
 // Tests of mPlFile: the bytes of Liked.Dat, reading untrusted files, and saves that survive
 // failures and crashes.
+#include "Unprivileged.h"
 #include "mPlFile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -17,10 +21,15 @@
 #include <system_error>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace mPlFile {
@@ -201,6 +210,99 @@ void makeSocket(const fs::path& path)
     ::close(fd);
 }
 
+// Every name under dir, with what it is: a file's bytes, a link's text, or a folder. Links are
+// not followed.
+std::map<std::string, std::string> treeOf(const fs::path& dir)
+{
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        const std::string name = entry.path().lexically_relative(dir).string();
+        if (entry.is_symlink()) {
+            tree[name] = "link to " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            tree[name] = "folder";
+        } else {
+            const Bytes bytes = readBytes(entry.path());
+            tree[name] = "file " + std::string(bytes.begin(), bytes.end());
+        }
+    }
+    return tree;
+}
+
+// Sets a name's modification time to secondsAgo before now, without following a link.
+void makeOld(const fs::path& path, int secondsAgo)
+{
+    timespec times[2] {};
+    ::clock_gettime(CLOCK_REALTIME, &times[1]);
+    times[1].tv_sec -= secondsAgo;
+    times[0] = times[1];
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// A chain of folders made one inside the other with mkdirat, so the whole path may be longer
+// than the system takes in one call; the innermost stays open for reading what is inside.
+class DeepFolder {
+public:
+    DeepFolder(const fs::path& base, std::size_t length)
+        : m_path(base.native())
+        , m_fd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        constexpr std::size_t kLongestName = 200;
+        while (m_fd >= 0 && m_path.size() < length) {
+            std::size_t room = length - m_path.size() - 1; // after the separator
+            if (room > kLongestName)
+                room = std::min(kLongestName, room - 2); // leaves room for "/x" at least
+            const std::string name(room, 'd');
+            const int inner = ::mkdirat(m_fd, name.c_str(), 0755) == 0
+                ? ::openat(m_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                : -1;
+            ::close(m_fd);
+            m_fd = inner;
+            m_path += '/' + name;
+        }
+    }
+    DeepFolder(const DeepFolder&) = delete;
+    DeepFolder& operator=(const DeepFolder&) = delete;
+    ~DeepFolder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    bool ok() const { return m_fd >= 0; }
+    const std::string& path() const { return m_path; }
+
+    // The names inside, and the bytes of one of them.
+    std::set<std::string> names() const
+    {
+        std::set<std::string> result;
+        DIR* dir = ::fdopendir(::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        while (const dirent* entry = dir ? ::readdir(dir) : nullptr) {
+            if (std::string_view(entry->d_name) != "." && std::string_view(entry->d_name) != "..")
+                result.insert(entry->d_name);
+        }
+        if (dir)
+            ::closedir(dir);
+        return result;
+    }
+
+    Bytes bytesOf(const char* name) const
+    {
+        Bytes bytes;
+        const int fd = ::openat(m_fd, name, O_RDONLY | O_CLOEXEC);
+        std::uint8_t buffer[4096];
+        for (ssize_t got = 0; fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+            bytes.insert(bytes.end(), buffer, buffer + got);
+        if (fd >= 0)
+            ::close(fd);
+        return bytes;
+    }
+
+private:
+    std::string m_path;
+    int m_fd;
+};
+
 // A fresh directory per test; gLiked and the save hook are restored afterwards.
 class LikedDir : public ::testing::Test {
 protected:
@@ -314,6 +416,8 @@ TEST_F(LikedDir, EmptyDirectoryNeitherLoadsNorSavesInTheWorkingDirectory)
 
     EXPECT_FALSE(loaded);
     EXPECT_FALSE(saved);
+    EXPECT_EQ(mPlFile::lastSaveError().code, std::errc::invalid_argument);
+    EXPECT_EQ(mPlFile::lastSaveError().message, "cannot write favourites: no folder given");
     EXPECT_EQ(mPlFile::gLiked, longLiked());
     EXPECT_EQ(readBytes(liked()), kDefaultFile);
     EXPECT_EQ(names(), std::set<std::string> { "Liked.Dat" });
@@ -579,6 +683,29 @@ INSTANTIATE_TEST_SUITE_P(Wildcards, WildcardNames,
 
 TEST(FileExists, EmptyPathDoesNotExist) { EXPECT_FALSE(mPlFile::FileExists("")); }
 
+class OddFolderNames : public LikedDir, public ::testing::WithParamInterface<NameCase> { };
+
+TEST_P(OddFolderNames, HoldALikedDatThatSavesAndLoads)
+{
+    const fs::path folder = m_dir / GetParam().fileName;
+    fs::create_directories(folder);
+    mPlFile::gLiked = longLiked();
+    ASSERT_TRUE(mPlFile::SaveLiked(folder));
+    EXPECT_EQ(readBytes(folder / "Liked.Dat"), mPlFile::encodeLiked(longLiked()));
+    EXPECT_EQ(namesIn(folder), std::set<std::string> { "Liked.Dat" });
+
+    EXPECT_TRUE(mPlFile::FileExists(folder / "Liked.Dat"));
+    mPlFile::gLiked = sentinel();
+    ASSERT_TRUE(mPlFile::LoadLiked(folder));
+    EXPECT_EQ(mPlFile::gLiked, longLiked());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, OddFolderNames,
+    ::testing::Values(NameCase { "Star", "tools*" }, NameCase { "QuestionMark", "what?" },
+        NameCase { "Space", "my tools" }, NameCase { "NonUtf8Byte", "caf\xff" },
+        NameCase { "WildcardsInEveryLevel", "what?/*/deeper \xff?" }),
+    caseName<NameCase>);
+
 // ---- saves that cannot finish
 
 TEST_F(LikedDir, SaveRunsItsStepsInOrderOnATempFileBesideLikedDat)
@@ -588,7 +715,7 @@ TEST_F(LikedDir, SaveRunsItsStepsInOrderOnATempFileBesideLikedDat)
     mPlFile::seam::setSaveHook([&](SaveStep step, const fs::path& temp) {
         steps.push_back(step);
         temps.insert(temp);
-        return true;
+        return 0;
     });
     mPlFile::gLiked = defaultLiked();
     ASSERT_TRUE(mPlFile::SaveLiked(m_dir));
@@ -606,14 +733,24 @@ struct StepCase {
     const char* name;
     SaveStep step;
     bool newFileInPlace; // the rename has happened before the step
+    int error; // what the step fails with, where it fails
 };
 
-const auto kSteps = ::testing::Values(StepCase { "OpenTemp", SaveStep::OpenTemp, false },
-    StepCase { "Write", SaveStep::Write, false },
-    StepCase { "SyncTemp", SaveStep::SyncTemp, false },
-    StepCase { "CloseTemp", SaveStep::CloseTemp, false },
-    StepCase { "Rename", SaveStep::Rename, false },
-    StepCase { "SyncDir", SaveStep::SyncDir, true });
+const auto kSteps = ::testing::Values(StepCase { "OpenTemp", SaveStep::OpenTemp, false, EACCES },
+    StepCase { "Write", SaveStep::Write, false, ENOSPC },
+    StepCase { "SyncTemp", SaveStep::SyncTemp, false, EIO },
+    StepCase { "CloseTemp", SaveStep::CloseTemp, false, EDQUOT },
+    StepCase { "Rename", SaveStep::Rename, false, EROFS },
+    StepCase { "SyncDir", SaveStep::SyncDir, true, EIO });
+
+// What lastSaveError() says when the step fails while saving into dir.
+std::string failureMessage(const StepCase& c, const fs::path& dir)
+{
+    const std::string file = (dir / "Liked.Dat").string();
+    const std::string reason = std::strerror(c.error);
+    return c.newFileInPlace ? file + " was replaced but its folder could not be synced: " + reason
+                            : "cannot write " + file + ": " + reason;
+}
 
 class FailingStep : public LikedDir, public ::testing::WithParamInterface<StepCase> { };
 
@@ -623,25 +760,36 @@ TEST_P(FailingStep, ReportsFailureKeepsTheOldFileAndLeavesNoTempFile)
     const fs::path fresh = m_dir / "fresh";
     fs::create_directory(fresh);
 
-    const SaveStep failing = GetParam().step;
-    mPlFile::seam::setSaveHook(
-        [failing](SaveStep step, const fs::path&) { return step != failing; });
+    const StepCase failing = GetParam();
+    mPlFile::seam::setSaveHook([failing](SaveStep step, const fs::path&) {
+        return step == failing.step ? failing.error : 0;
+    });
     mPlFile::gLiked = defaultLiked();
 
     // Over an existing file.
     EXPECT_FALSE(mPlFile::SaveLiked(m_dir));
+    EXPECT_EQ(
+        mPlFile::lastSaveError().code, std::error_code(failing.error, std::generic_category()));
+    EXPECT_EQ(mPlFile::lastSaveError().message, failureMessage(failing, m_dir));
     EXPECT_EQ(readBytes(liked()),
-        GetParam().newFileInPlace ? kDefaultFile : mPlFile::encodeLiked(longLiked()));
+        failing.newFileInPlace ? kDefaultFile : mPlFile::encodeLiked(longLiked()));
     EXPECT_EQ(names(), (std::set<std::string> { "Liked.Dat", "fresh" }));
 
     // With no file yet.
     EXPECT_FALSE(mPlFile::SaveLiked(fresh));
-    if (GetParam().newFileInPlace) {
+    EXPECT_EQ(mPlFile::lastSaveError().message, failureMessage(failing, fresh));
+    if (failing.newFileInPlace) {
         EXPECT_EQ(readBytes(fresh / "Liked.Dat"), kDefaultFile);
         EXPECT_EQ(namesIn(fresh), std::set<std::string> { "Liked.Dat" });
     } else {
         EXPECT_EQ(namesIn(fresh), std::set<std::string> {});
     }
+
+    // The next save that works clears the report.
+    mPlFile::seam::setSaveHook({});
+    ASSERT_TRUE(mPlFile::SaveLiked(m_dir));
+    EXPECT_EQ(mPlFile::lastSaveError().code, std::error_code());
+    EXPECT_EQ(mPlFile::lastSaveError().message, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, FailingStep, kSteps, caseName<StepCase>);
@@ -659,7 +807,7 @@ TEST_P(CrashingSave, LeavesTheOldFileOrTheNewOneWhole)
         mPlFile::seam::setSaveHook([crashAt](SaveStep step, const fs::path&) {
             if (step == crashAt)
                 ::kill(::getpid(), SIGKILL);
-            return true;
+            return 0;
         });
         mPlFile::gLiked = defaultLiked();
         mPlFile::SaveLiked(m_dir);
@@ -687,6 +835,7 @@ struct FailCase {
     const char* name;
     // Prepares the directory and gives the one to save into.
     fs::path (*prepare)(const fs::path& dir);
+    std::errc error;
 };
 
 fs::path missingDirectory(const fs::path& dir) { return dir / "missing"; }
@@ -711,6 +860,12 @@ TEST_P(UnwritableSave, ReportsFailureAndChangesNothing)
     mPlFile::gLiked = defaultLiked();
 
     EXPECT_FALSE(mPlFile::SaveLiked(target));
+    EXPECT_EQ(mPlFile::lastSaveError().code, GetParam().error);
+    const std::string& message = mPlFile::lastSaveError().message;
+    EXPECT_NE(message.find((target / "Liked.Dat").string()), std::string::npos) << message;
+    EXPECT_NE(message.find(std::make_error_code(GetParam().error).message()), std::string::npos)
+        << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
     EXPECT_EQ(names(), before);
     if (fs::is_directory(liked())) {
         EXPECT_EQ(namesIn(liked()), std::set<std::string> { "inside" });
@@ -718,22 +873,471 @@ TEST_P(UnwritableSave, ReportsFailureAndChangesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, UnwritableSave,
-    ::testing::Values(FailCase { "DirectoryMissing", missingDirectory },
-        FailCase { "DirectoryIsAFile", fileAsDirectory },
-        FailCase { "LikedDatIsADirectory", directoryAsLikedDat }),
+    ::testing::Values(
+        FailCase { "DirectoryMissing", missingDirectory, std::errc::no_such_file_or_directory },
+        FailCase { "DirectoryIsAFile", fileAsDirectory, std::errc::not_a_directory },
+        FailCase { "LikedDatIsADirectory", directoryAsLikedDat, std::errc::is_a_directory }),
     caseName<FailCase>);
+
+// A tmpfs of a few pages, unmounted on every path out of the test.
+class SmallDisk {
+public:
+    SmallDisk(const fs::path& where, const char* size)
+        : m_where(where)
+    {
+        // In a mount namespace of our own the mount cannot outlive the process, even if the
+        // test dies before the destructor runs.
+        if (::unshare(CLONE_NEWNS) != 0
+            || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            m_error = errno;
+            return;
+        }
+        const std::string options = std::string("size=") + size + ",mode=0755";
+        if (::mount("tmpfs", where.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+            m_error = errno;
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    ~SmallDisk()
+    {
+        if (m_error == 0)
+            ::umount2(m_where.c_str(), MNT_DETACH);
+    }
+
+    int error() const { return m_error; }
+
+private:
+    fs::path m_where;
+    int m_error = 0;
+};
+
+// Writes to path until the disk refuses more; the errno that stopped it.
+int fillDisk(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return errno;
+    const std::vector<char> block(4096, 'x');
+    int error = 0;
+    // Whole pages first, then single bytes for the tail of the last one.
+    for (const std::size_t chunk : { block.size(), std::size_t(1) }) {
+        while (::write(fd, block.data(), chunk) > 0) { }
+        error = errno;
+    }
+    ::close(fd);
+    return error;
+}
+
+TEST_F(LikedDir, SaveOntoAFullDiskFailsSaysSoAndKeepsTheOldFile)
+{
+    const fs::path disk = m_dir / "disk";
+    fs::create_directory(disk);
+    const SmallDisk mounted(disk, "64k");
+    if (mounted.error() == EPERM || mounted.error() == EACCES)
+        GTEST_SKIP() << "this process may not mount a tmpfs: " << std::strerror(mounted.error());
+    ASSERT_EQ(mounted.error(), 0) << std::strerror(mounted.error());
+
+    mPlFile::gLiked = longLiked();
+    ASSERT_TRUE(mPlFile::SaveLiked(disk));
+    ASSERT_EQ(fillDisk(disk / "filler"), ENOSPC);
+
+    mPlFile::gLiked = defaultLiked();
+    EXPECT_FALSE(mPlFile::SaveLiked(disk));
+    EXPECT_EQ(mPlFile::lastSaveError().code, std::errc::no_space_on_device);
+    EXPECT_EQ(mPlFile::lastSaveError().message,
+        "cannot write " + (disk / "Liked.Dat").string() + ": No space left on device");
+    EXPECT_EQ(readBytes(disk / "Liked.Dat"), mPlFile::encodeLiked(longLiked()));
+    EXPECT_EQ(namesIn(disk), (std::set<std::string> { "Liked.Dat", "filler" }));
+
+    // Room made, the same save works.
+    fs::remove(disk / "filler");
+    ASSERT_TRUE(mPlFile::SaveLiked(disk));
+    EXPECT_EQ(readBytes(disk / "Liked.Dat"), kDefaultFile);
+}
 
 TEST_F(LikedDir, SaveIntoReadOnlyDirectoryFailsAndKeepsTheOldFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only directories; FailingStep covers the failure";
+    const auto user = unprivilegedUser();
+    if (!user)
+        GTEST_SKIP() << "running as root with no user nobody to run the save as";
     saveOld(longLiked());
+    // The folder belongs to the user the save runs as, and that user may only read it.
+    ASSERT_EQ(::chown(m_dir.c_str(), user->uid, user->gid), 0) << std::strerror(errno);
     fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec);
 
-    mPlFile::gLiked = defaultLiked();
-    EXPECT_FALSE(mPlFile::SaveLiked(m_dir));
+    enum Outcome { Refused, Saved, OtherError, OtherMessage };
+    const std::string expected = "cannot write " + liked().string() + ": Permission denied";
+    const int outcome = runUnprivileged(*user, [&] {
+        mPlFile::gLiked = defaultLiked();
+        if (mPlFile::SaveLiked(m_dir))
+            return Saved;
+        if (mPlFile::lastSaveError().code != std::errc::permission_denied)
+            return OtherError;
+        return mPlFile::lastSaveError().message == expected ? Refused : OtherMessage;
+    });
+
+    EXPECT_EQ(outcome, Refused) << "1: saved, 2: not EACCES, 3: not \"" << expected << '"';
     EXPECT_EQ(readBytes(liked()), mPlFile::encodeLiked(longLiked()));
     EXPECT_EQ(names(), std::set<std::string> { "Liked.Dat" });
+}
+
+// ---- long paths and folders that go away
+
+TEST_F(LikedDir, FolderWhoseFilePathsPassPathMaxStillSavesAndLoads)
+{
+    // The folder's own path fits in PATH_MAX; the paths of Liked.Dat and the temp file do not.
+    const DeepFolder deep(m_dir, PATH_MAX - 6);
+    ASSERT_TRUE(deep.ok());
+    ASSERT_LT(deep.path().size(), std::size_t(PATH_MAX));
+    ASSERT_GE(deep.path().size() + std::string_view("/Liked.Dat").size(), std::size_t(PATH_MAX));
+
+    mPlFile::gLiked = longLiked();
+    ASSERT_TRUE(mPlFile::SaveLiked(deep.path())) << mPlFile::lastSaveError().message;
+    EXPECT_EQ(deep.bytesOf("Liked.Dat"), mPlFile::encodeLiked(longLiked()));
+    EXPECT_EQ(deep.names(), std::set<std::string> { "Liked.Dat" });
+
+    EXPECT_TRUE(mPlFile::FileExists(fs::path(deep.path()) / "Liked.Dat"));
+    mPlFile::gLiked = sentinel();
+    ASSERT_TRUE(mPlFile::LoadLiked(deep.path()));
+    EXPECT_EQ(mPlFile::gLiked, longLiked());
+}
+
+TEST_F(LikedDir, FolderWhosePathPassesPathMaxFailsCleanly)
+{
+    const DeepFolder deep(m_dir, PATH_MAX + 100);
+    ASSERT_TRUE(deep.ok());
+
+    mPlFile::gLiked = defaultLiked();
+    EXPECT_FALSE(mPlFile::SaveLiked(deep.path()));
+    EXPECT_EQ(mPlFile::lastSaveError().code, std::errc::filename_too_long);
+    EXPECT_EQ(mPlFile::lastSaveError().message,
+        "cannot write " + deep.path() + "/Liked.Dat: cannot open its folder: File name too long");
+    EXPECT_EQ(deep.names(), std::set<std::string> {});
+    EXPECT_FALSE(mPlFile::LoadLiked(deep.path()));
+}
+
+struct VanishCase {
+    const char* name;
+    void (*vanish)(const fs::path& folder);
+    bool whileSaving; // after the save has opened the folder
+    const char* message; // {file} stands for the path of Liked.Dat
+};
+
+void removeFolder(const fs::path& folder) { fs::remove_all(folder); }
+void renameFolder(const fs::path& folder) { fs::rename(folder, folder.string() + ".moved"); }
+
+class VanishedFolder : public LikedDir, public ::testing::WithParamInterface<VanishCase> { };
+
+TEST_P(VanishedFolder, IsNotMadeAgainAndTheSaveSaysSo)
+{
+    const fs::path folder = m_dir / "tools";
+    fs::create_directory(folder);
+    mPlFile::gLiked = longLiked();
+    ASSERT_TRUE(mPlFile::SaveLiked(folder));
+
+    if (GetParam().whileSaving) {
+        mPlFile::seam::setSaveHook([&](SaveStep step, const fs::path&) {
+            if (step == SaveStep::OpenTemp && fs::exists(folder))
+                GetParam().vanish(folder);
+            return 0;
+        });
+    } else {
+        GetParam().vanish(folder);
+    }
+    const auto before = treeOf(m_dir);
+    mPlFile::gLiked = defaultLiked();
+    EXPECT_FALSE(mPlFile::SaveLiked(folder));
+
+    EXPECT_EQ(mPlFile::lastSaveError().code, std::errc::no_such_file_or_directory);
+    std::string expected = GetParam().message;
+    expected.replace(expected.find("{file}"), 6, (folder / "Liked.Dat").string());
+    EXPECT_EQ(mPlFile::lastSaveError().message, expected);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder)));
+    if (!GetParam().whileSaving) {
+        EXPECT_EQ(treeOf(m_dir), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, VanishedFolder,
+    ::testing::Values(
+        VanishCase { "RemovedBeforeTheSave", removeFolder, false,
+            "cannot write {file}: cannot open its folder: No such file or directory" },
+        VanishCase { "RenamedBeforeTheSave", renameFolder, false,
+            "cannot write {file}: cannot open its folder: No such file or directory" },
+        VanishCase { "RemovedWhileSaving", removeFolder, true,
+            "cannot write {file}: No such file or directory" }),
+    caseName<VanishCase>);
+
+TEST_F(LikedDir, FolderRenamedWhileSavingGetsTheFileWhereItNowIs)
+{
+    const fs::path folder = m_dir / "tools";
+    fs::create_directory(folder);
+    mPlFile::seam::setSaveHook([&](SaveStep step, const fs::path&) {
+        if (step == SaveStep::Write)
+            renameFolder(folder);
+        return 0;
+    });
+    mPlFile::gLiked = defaultLiked();
+    ASSERT_TRUE(mPlFile::SaveLiked(folder)) << mPlFile::lastSaveError().message;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder)));
+    EXPECT_EQ(readBytes(m_dir / "tools.moved" / "Liked.Dat"), kDefaultFile);
+    EXPECT_EQ(namesIn(m_dir / "tools.moved"), std::set<std::string> { "Liked.Dat" });
+}
+
+// ---- saving through links
+
+struct LinkCase {
+    const char* name;
+    // Makes Liked.Dat in dir a link, or a chain of them, and gives the file it finally names.
+    fs::path (*link)(const fs::path& dir);
+};
+
+fs::path realFile(const fs::path& dir, const char* name)
+{
+    fs::create_directories(dir / "real");
+    writeBytes(dir / "real" / name, mPlFile::encodeLiked(longLiked()));
+    return dir / "real" / name;
+}
+
+fs::path relativeLink(const fs::path& dir)
+{
+    const fs::path target = realFile(dir, "favourites");
+    fs::create_symlink("real/favourites", dir / "Liked.Dat");
+    return target;
+}
+
+fs::path absoluteLink(const fs::path& dir)
+{
+    const fs::path target = realFile(dir, "Liked.Dat");
+    fs::create_symlink(target, dir / "Liked.Dat");
+    return target;
+}
+
+fs::path chainOfLinks(const fs::path& dir)
+{
+    const fs::path target = realFile(dir, "Liked.Dat");
+    fs::create_directories(dir / "a");
+    fs::create_directories(dir / "b");
+    fs::create_symlink("a/first", dir / "Liked.Dat");
+    fs::create_symlink("../b/second", dir / "a" / "first");
+    fs::create_symlink(target, dir / "b" / "second");
+    return target;
+}
+
+fs::path linkThroughALinkedFolder(const fs::path& dir)
+{
+    const fs::path target = realFile(dir, "favourites");
+    fs::create_directory_symlink("real", dir / "shared");
+    fs::create_symlink("shared/./favourites", dir / "Liked.Dat");
+    return target;
+}
+
+fs::path linkUpAndAcross(const fs::path& dir)
+{
+    const fs::path target = realFile(dir, "favourites");
+    fs::create_directories(dir / "program");
+    fs::create_symlink("../real/favourites", dir / "program" / "Liked.Dat");
+    fs::create_symlink("program/Liked.Dat", dir / "Liked.Dat");
+    return target;
+}
+
+class LinkedLikedDat : public LikedDir, public ::testing::WithParamInterface<LinkCase> { };
+
+TEST_P(LinkedLikedDat, SaveReplacesTheFileTheLinkNamesAndKeepsTheLinks)
+{
+    const fs::path target = GetParam().link(m_dir);
+    auto expected = treeOf(m_dir);
+    const std::string targetName = target.lexically_relative(m_dir).string();
+    expected[targetName] = "file " + std::string(kDefaultFile.begin(), kDefaultFile.end());
+
+    std::set<fs::path> temps;
+    mPlFile::seam::setSaveHook([&](SaveStep, const fs::path& temp) {
+        temps.insert(temp);
+        return 0;
+    });
+    mPlFile::gLiked = defaultLiked();
+    ASSERT_TRUE(mPlFile::SaveLiked(m_dir)) << mPlFile::lastSaveError().message;
+    EXPECT_EQ(mPlFile::lastSaveError().message, "");
+
+    EXPECT_EQ(treeOf(m_dir), expected);
+    ASSERT_EQ(temps.size(), 1u);
+    EXPECT_TRUE(fs::equivalent(temps.begin()->parent_path(), target.parent_path()));
+    EXPECT_EQ(temps.begin()->filename().string().rfind("Liked.Dat.", 0), 0u);
+
+    mPlFile::gLiked = sentinel();
+    ASSERT_TRUE(mPlFile::LoadLiked(m_dir));
+    EXPECT_EQ(mPlFile::gLiked, defaultLiked());
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkedLikedDat,
+    ::testing::Values(LinkCase { "RelativeLink", relativeLink },
+        LinkCase { "AbsoluteLink", absoluteLink }, LinkCase { "ChainOfLinks", chainOfLinks },
+        LinkCase { "LinkThroughALinkedFolder", linkThroughALinkedFolder },
+        LinkCase { "ChainUpAndAcrossFolders", linkUpAndAcross }),
+    caseName<LinkCase>);
+
+struct BadLinkCase {
+    const char* name;
+    void (*link)(const fs::path& dir);
+    std::errc error;
+    const char* message; // {dir} stands for the test's folder
+};
+
+void danglingLink(const fs::path& dir) { fs::create_symlink("missing", dir / "Liked.Dat"); }
+void linkIntoMissingFolder(const fs::path& dir)
+{
+    fs::create_symlink("nowhere/Liked.Dat", dir / "Liked.Dat");
+}
+void chainEndingNowhere(const fs::path& dir)
+{
+    fs::create_symlink("first", dir / "Liked.Dat");
+    fs::create_symlink(dir / "second", dir / "first");
+    fs::create_symlink("missing", dir / "second");
+}
+void linkToItself(const fs::path& dir) { fs::create_symlink("Liked.Dat", dir / "Liked.Dat"); }
+void twoLinksInALoop(const fs::path& dir)
+{
+    fs::create_symlink("other", dir / "Liked.Dat");
+    fs::create_symlink("Liked.Dat", dir / "other");
+}
+void loopInAFolderLink(const fs::path& dir)
+{
+    fs::create_directory_symlink("loop", dir / "loop");
+    fs::create_symlink("loop/Liked.Dat", dir / "Liked.Dat");
+}
+void linkToAFolder(const fs::path& dir)
+{
+    fs::create_directory(dir / "real");
+    fs::create_symlink("real", dir / "Liked.Dat");
+}
+void linkEndingInDots(const fs::path& dir)
+{
+    fs::create_directory(dir / "real");
+    fs::create_symlink("real/..", dir / "Liked.Dat");
+}
+
+class BrokenLink : public LikedDir, public ::testing::WithParamInterface<BadLinkCase> { };
+
+TEST_P(BrokenLink, FailsCleanlyAndSaysWhy)
+{
+    GetParam().link(m_dir);
+    const auto before = treeOf(m_dir);
+    mPlFile::gLiked = defaultLiked();
+
+    EXPECT_FALSE(mPlFile::SaveLiked(m_dir));
+    EXPECT_EQ(mPlFile::lastSaveError().code, GetParam().error);
+    std::string expected = GetParam().message;
+    expected.replace(expected.find("{dir}"), 5, m_dir.string());
+    EXPECT_EQ(mPlFile::lastSaveError().message, expected);
+    EXPECT_EQ(treeOf(m_dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, BrokenLink,
+    ::testing::Values(BadLinkCase { "Dangling", danglingLink, std::errc::no_such_file_or_directory,
+                          "{dir}/Liked.Dat is a link to a missing file" },
+        BadLinkCase { "IntoAMissingFolder", linkIntoMissingFolder,
+            std::errc::no_such_file_or_directory, "{dir}/Liked.Dat is a link to a missing file" },
+        BadLinkCase { "ChainEndingNowhere", chainEndingNowhere,
+            std::errc::no_such_file_or_directory, "{dir}/Liked.Dat is a link to a missing file" },
+        BadLinkCase { "ToItself", linkToItself, std::errc::too_many_symbolic_link_levels,
+            "{dir}/Liked.Dat is a link in a loop of links" },
+        BadLinkCase { "TwoInALoop", twoLinksInALoop, std::errc::too_many_symbolic_link_levels,
+            "{dir}/Liked.Dat is a link in a loop of links" },
+        BadLinkCase { "ThroughAFolderLinkLoop", loopInAFolderLink,
+            std::errc::too_many_symbolic_link_levels,
+            "{dir}/Liked.Dat is a link in a loop of links" },
+        BadLinkCase { "ToAFolder", linkToAFolder, std::errc::is_a_directory,
+            "cannot write {dir}/real: Is a directory" },
+        BadLinkCase { "EndingInDots", linkEndingInDots, std::errc::is_a_directory,
+            "{dir}/Liked.Dat is a link to a folder" }),
+    caseName<BadLinkCase>);
+
+// ---- temp files a killed save left behind
+
+enum class Kind { Regular, Folder, Link };
+
+struct StrayCase {
+    const char* name;
+    const char* fileName;
+    Kind kind;
+    int secondsOld;
+    bool removed;
+};
+
+class StrayTemps : public LikedDir, public ::testing::WithParamInterface<StrayCase> { };
+
+TEST_P(StrayTemps, OnlyOldRegularFilesWithATempNameAreRemovedByTheNextSave)
+{
+    const StrayCase& stray = GetParam();
+    const fs::path path = m_dir / stray.fileName;
+    writeBytes(m_dir / "elsewhere", kDefaultFile);
+    switch (stray.kind) {
+    case Kind::Regular:
+        writeBytes(path, { 'h', 'a', 'l', 'f' });
+        break;
+    case Kind::Folder:
+        fs::create_directory(path);
+        break;
+    case Kind::Link:
+        fs::create_symlink("elsewhere", path);
+        makeOld(m_dir / "elsewhere", stray.secondsOld);
+        break;
+    }
+    makeOld(path, stray.secondsOld);
+
+    mPlFile::gLiked = defaultLiked();
+    ASSERT_TRUE(mPlFile::SaveLiked(m_dir));
+    std::set<std::string> expected = { "Liked.Dat", "elsewhere" };
+    if (!stray.removed)
+        expected.insert(stray.fileName);
+    EXPECT_EQ(names(), expected);
+    EXPECT_EQ(readBytes(m_dir / "elsewhere"), kDefaultFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, StrayTemps,
+    ::testing::Values(StrayCase { "OldTemp", "Liked.Dat.Ab12Cd", Kind::Regular, 61, true },
+        StrayCase { "DayOldTemp", "Liked.Dat.zzzzzz", Kind::Regular, 86400, true },
+        StrayCase { "YoungTempOfAnotherSave", "Liked.Dat.Ab12Cd", Kind::Regular, 0, false },
+        StrayCase { "FiftyNineSecondsOld", "Liked.Dat.Ab12Cd", Kind::Regular, 59, false },
+        StrayCase { "FromTheFuture", "Liked.Dat.Ab12Cd", Kind::Regular, -3600, false },
+        StrayCase { "SevenCharacters", "Liked.Dat.Ab12Cde", Kind::Regular, 3600, false },
+        StrayCase { "FiveCharacters", "Liked.Dat.Ab12C", Kind::Regular, 3600, false },
+        StrayCase { "OtherPrefix", "Loved.Dat.Ab12Cd", Kind::Regular, 3600, false },
+        StrayCase { "PrefixInOtherCase", "liked.dat.Ab12Cd", Kind::Regular, 3600, false },
+        StrayCase { "NotALetterOrDigit", "Liked.Dat.Ab-2Cd", Kind::Regular, 3600, false },
+        StrayCase { "NonAsciiByte",
+            "Liked.Dat.Ab\xff"
+            "12C",
+            Kind::Regular, 3600, false },
+        StrayCase { "Folder", "Liked.Dat.Ab12Cd", Kind::Folder, 3600, false },
+        StrayCase { "LinkToAnOldFile", "Liked.Dat.Ab12Cd", Kind::Link, 3600, false }),
+    caseName<StrayCase>);
+
+TEST_F(LikedDir, StraysAreRemovedInTheFolderTheSaveWroteInto)
+{
+    fs::create_directory(m_dir / "real");
+    writeBytes(m_dir / "real" / "Liked.Dat", mPlFile::encodeLiked(longLiked()));
+    fs::create_symlink("real/Liked.Dat", liked());
+    for (const fs::path& folder : { m_dir, m_dir / "real" }) {
+        writeBytes(folder / "Liked.Dat.Ab12Cd", { 'h', 'a', 'l', 'f' });
+        makeOld(folder / "Liked.Dat.Ab12Cd", 3600);
+    }
+
+    mPlFile::gLiked = defaultLiked();
+    ASSERT_TRUE(mPlFile::SaveLiked(m_dir));
+    EXPECT_EQ(namesIn(m_dir / "real"), std::set<std::string> { "Liked.Dat" });
+    EXPECT_EQ(names(), (std::set<std::string> { "Liked.Dat", "Liked.Dat.Ab12Cd", "real" }));
+}
+
+TEST_F(LikedDir, FailedSaveLeavesStraysAlone)
+{
+    writeBytes(m_dir / "Liked.Dat.Ab12Cd", { 'h', 'a', 'l', 'f' });
+    makeOld(m_dir / "Liked.Dat.Ab12Cd", 3600);
+    mPlFile::seam::setSaveHook(
+        [](SaveStep step, const fs::path&) { return step == SaveStep::Write ? ENOSPC : 0; });
+    mPlFile::gLiked = defaultLiked();
+    EXPECT_FALSE(mPlFile::SaveLiked(m_dir));
+    EXPECT_EQ(names(), std::set<std::string> { "Liked.Dat.Ab12Cd" });
 }
 
 // ---- names planted where the temp file goes
@@ -759,7 +1363,7 @@ TEST_P(PlantedLink, IsNeverFollowed)
             planted = temp;
             fs::create_symlink(victim, temp);
         }
-        return true;
+        return 0;
     });
     mPlFile::gLiked = defaultLiked();
     ASSERT_TRUE(mPlFile::SaveLiked(m_dir));
@@ -791,11 +1395,14 @@ TEST_F(LikedDir, SaveGivesUpWhenEveryTempNameIsTaken)
             fs::create_symlink("Liked.Dat", temp);
             planted.insert(temp.filename().string());
         }
-        return true;
+        return 0;
     });
     mPlFile::gLiked = defaultLiked();
 
     EXPECT_FALSE(mPlFile::SaveLiked(m_dir));
+    EXPECT_EQ(mPlFile::lastSaveError().code, std::errc::file_exists);
+    EXPECT_EQ(mPlFile::lastSaveError().message,
+        "cannot write " + liked().string() + ": every temp name tried beside it was taken");
     EXPECT_EQ(readBytes(liked()), mPlFile::encodeLiked(longLiked()));
     planted.insert("Liked.Dat");
     EXPECT_EQ(names(), planted);

@@ -1,8 +1,11 @@
 // A screen for tests: the pointer position and the pixel under it are whatever the test says, and
-// every device context handed out is counted so a test can see each one given back.
+// every device context handed out is counted so a test can see each one given back. It can also
+// stand for a desktop that picks by itself: the test answers each pick.
 #pragma once
 
 #include "Screen.h"
+
+#include <utility>
 
 struct FakeScreen : Screen {
     struct Counters {
@@ -35,8 +38,35 @@ struct FakeScreen : Screen {
         return dc ? pixel : Module1::kInvalidColour;
     }
 
+    PickWay pickWay() const override { return way; }
+    std::string whyNoPick() const override { return why; }
+    void pickOnDesktop(const std::string& parentWindow, Picked done) override
+    {
+        ++desktopPicks;
+        parentAsked = parentWindow;
+        pending = std::move(done);
+    }
+    // Answers the pending desktop pick, as the desktop would.
+    void answer(std::optional<Module1::Colour> colour)
+    {
+        if (Picked done = std::exchange(pending, nullptr))
+            done(colour);
+    }
+    // The desktop turns out to have no picker.
+    void loseThePicker(std::string reason)
+    {
+        way = PickWay::None;
+        why = std::move(reason);
+        pickWayChanged();
+    }
+
     POINT cursor;
     Module1::Colour pixel = 0;
+    PickWay way = PickWay::Live;
+    std::string why;
+    int desktopPicks = 0;
+    std::string parentAsked;
+    Picked pending;
 
 private:
     Counters& m_counters;

@@ -7,12 +7,14 @@
 
 #include <QColorDialog>
 #include <QRawFont>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -85,6 +87,7 @@ private:
     std::unique_ptr<Frmmain> makeWindow()
     {
         auto screen = std::make_unique<FakeScreen>(m_counters);
+        screen->way = m_way;
         m_screen = screen.get();
         auto window = std::make_unique<Frmmain>(dirPath(), std::move(screen));
         return window;
@@ -94,6 +97,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     FakeScreen* m_screen = nullptr;
     FakeScreen::Counters m_counters;
+    PickWay m_way = PickWay::Live;
 
 private slots:
     void init()
@@ -101,6 +105,7 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_counters = {};
+        m_way = PickWay::Live;
     }
 
     void changeRuleOfTextFields()
@@ -408,6 +413,86 @@ private slots:
         QCOMPARE(painted.widgets.size(), expected.size());
     }
 
+    void desktopPicks_data()
+    {
+        QTest::addColumn<int>("dropper");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("the desktop's colour goes into A as a drag's last sample would")
+            << 0 << true;
+        QTest::newRow("the desktop's colour goes into B") << 1 << true;
+        QTest::newRow("a cancelled pick changes nothing") << 0 << false;
+    }
+
+    void desktopPicks()
+    {
+        QFETCH(int, dropper);
+        QFETCH(bool, answered);
+        m_way = PickWay::Desktop;
+        const auto w = makeWindow();
+        const auto other = std::size_t(1 - dropper);
+        w->TxtBGR_WEB[other]->setText("#204060");
+        const QString readoutBefore = readout(*w);
+        ImageControl* img = w->Img[std::size_t(dropper)];
+        QVERIFY(img->isEnabled());
+
+        sendMouse(img, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(m_screen->desktopPicks, 1);
+        QVERIFY(img->Picture().isNull());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(QWidget::mouseGrabber(), nullptr);
+        // Released while the desktop's picker is up, the dropper stays lifted; moves sample
+        // nothing and a second press asks nothing more.
+        sendMouse(img, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        QVERIFY(img->Picture().isNull());
+        sendMouse(img, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        sendMouse(w->Img[other], QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(w->Img[other], QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(m_screen->desktopPicks, 1);
+        QCOMPARE(m_counters.gets, 0);
+
+        const Colour picked = RGB(1, 255, 0);
+        m_screen->answer(answered ? std::optional<Colour>(picked) : std::nullopt);
+        QVERIFY(!img->Picture().isNull());
+        QVERIFY(!w->Img[other]->Picture().isNull());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        if (answered) {
+            QCOMPARE(w->Lblckcol[std::size_t(dropper)]->BackColor(), picked);
+            QCOMPARE(w->TxtBGR_WEB[std::size_t(dropper)]->text(), QString("#01FF00"));
+            const Colour mix = Module1::ColMix(picked, RGB(0x20, 0x40, 0x60));
+            QCOMPARE(w->Lblckcol[2]->BackColor(), mix);
+            QCOMPARE(w->TxtBGR_WEB[2]->text(), QString::fromStdString(Module1::colourCode(mix)));
+            const Channels c = channels(mix);
+            QCOMPARE(readout(*w), QString("%1,%2,%3").arg(c.red).arg(c.green).arg(c.blue));
+        } else {
+            QCOMPARE(w->Lblckcol[std::size_t(dropper)]->BackColor(), 0);
+            QCOMPARE(w->TxtBGR_WEB[std::size_t(dropper)]->text(), QString("#000000"));
+            QCOMPARE(w->Lblckcol[2]->BackColor(), Module1::ColMix(0, RGB(0x20, 0x40, 0x60)));
+            QCOMPARE(readout(*w), readoutBefore);
+        }
+        // The next press asks again.
+        sendMouse(img, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(m_screen->desktopPicks, 2);
+        m_screen->answer(std::nullopt);
+    }
+
+    void withoutAWayToPickTheDroppersSayWhy()
+    {
+        m_way = PickWay::Desktop;
+        const auto w = makeWindow();
+        QVERIFY(w->Img[0]->isEnabled());
+        m_screen->loseThePicker("no picker here");
+        for (ImageControl* img : w->Img) {
+            QVERIFY(!img->isEnabled());
+            QCOMPARE(img->toolTip(), QString("no picker here"));
+        }
+        sendMouse(w->Img[0], QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(m_screen->desktopPicks, 0);
+        QVERIFY(!w->Img[0]->Picture().isNull());
+        // Typed codes work as always.
+        w->TxtBGR_WEB[0]->setText("#FF0000");
+        QCOMPARE(w->Lblckcol[2]->BackColor(), RGB(128, 0, 0));
+    }
+
     void unreadablePixelChangesNothing()
     {
         const auto w = makeWindow();
@@ -634,6 +719,43 @@ private slots:
         QCOMPARE(record->strCol.at(5), std::to_string(w->LblsavCol(5)->BackColor()));
         QCOMPARE(record->strCol.at(0), std::to_string(RGB(20, 255, 128)));
         QVERIFY(w->unsavedMark()->isHidden());
+    }
+
+    void aFailedSaveIsMarkedUntilOneSucceeds()
+    {
+        const auto w = makeWindow();
+        mPlFile::seam::setSaveHook([](mPlFile::seam::SaveStep step, const std::filesystem::path&) {
+            return step == mPlFile::seam::SaveStep::Write ? ENOSPC : 0;
+        });
+        const auto unhook = qScopeGuard([] { mPlFile::seam::setSaveHook({}); });
+        w->TxtBGR_WEB[0]->setText("#01FF00");
+        w->CmdA(0)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->saveDue(), 5 * Frmmain::kSaveDelayMs);
+        QVERIFY(!w->unsavedMark()->isHidden());
+        const QString tip = w->unsavedMark()->toolTip();
+        QVERIFY2(tip.contains("No space left on device"), qPrintable(tip));
+        QVERIFY2(tip.contains(QString::fromStdString((dirPath() / "Liked.Dat").string())),
+            qPrintable(tip));
+
+        mPlFile::seam::setSaveHook({});
+        w->CmdA(1)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->saveDue(), 5 * Frmmain::kSaveDelayMs);
+        QVERIFY(w->unsavedMark()->isHidden());
+        const auto record = mPlFile::decodeLiked(readFile(dirPath() / "Liked.Dat"));
+        QVERIFY(record);
+        QCOMPARE(record->strCol.at(0), std::to_string(RGB(1, 255, 0)));
+        QCOMPARE(record->strCol.at(1), std::to_string(RGB(1, 255, 0)));
+    }
+
+    void aFolderRemovedWhileRunningIsNotMadeAgain()
+    {
+        const auto w = makeWindow();
+        QVERIFY(m_dir->remove());
+        w->CmdB(3)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->saveDue(), 5 * Frmmain::kSaveDelayMs);
+        QVERIFY(!w->unsavedMark()->isHidden());
+        w->close();
+        QVERIFY(!std::filesystem::exists(dirPath()));
     }
 
     void theCloseSavesBeforeAQueuedDoubleClickOpensTheChooser()
