@@ -36,7 +36,7 @@ echo "Every figure is a median over repeated runs with its spread; ratios are ta
 # swatch (client 8,8 to 17,17) shows black; the bare window paints its background #123456; the
 # Qt baseline's first swatch is black like quorvel's; a peer is painted once the centre of its
 # window no longer shows the root's colour.
-self_spec="self|quorvel|12,12=000000|copy|$build/quorvel"
+self_program="self|quorvel|12,12=000000|copy|$build/quorvel"
 baselines=("baseline|bare xcb window|12,12=123456|path|$build/bench/bench_bare_window"
     "baseline|Qt window, the same 88 widgets|12,12=000000|path|$build/bench/bench_qt_window")
 
@@ -72,7 +72,7 @@ run_part() {
         done
         echo "  targets: start-up <= 0.5 x the fastest peer's; peak RSS <= 0.75 x the leanest peer's"
         echo "  and <= 1.03 x the Qt window with the same widgets"
-        "$xvfb" "$build/bench/bench_launch" startup "$runs" "$self_spec" "${peers[@]}" \
+        "$xvfb" "$build/bench/bench_launch" startup "$runs" "$self_program" "${peers[@]}" \
             "${baselines[@]}"
         if ((${#peers[@]} == 0)); then
             echo "  No peer installed, so no peer ratio: install gpick, gcolor3 or kcolorchooser by"
@@ -82,7 +82,7 @@ run_part() {
     idle)
         echo
         echo "== Idle: wake-ups while the painted window sits untouched, over $idle_seconds s (target: 0) =="
-        "$xvfb" "$build/bench/bench_launch" idle "$idle_seconds" "$self_spec" "${baselines[1]}"
+        "$xvfb" "$build/bench/bench_launch" idle "$idle_seconds" "$self_program" "${baselines[1]}"
         ;;
     *)
         echo "unknown benchmark: $1 (core, sampling, flood, startup, idle)" >&2
