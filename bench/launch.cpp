@@ -1,15 +1,16 @@
 // Starts programs on the X server in $DISPLAY (no window manager) and measures them from outside.
 //
-//   bench_launch startup RUNS SPEC...   time from exec to the first top-level window mapped and to
-//                                       it painted, and peak resident memory; the programs take
-//                                       turns, RUNS times each, and ratios to the first are per
-//                                       turn
-//   bench_launch idle SECONDS SPEC...   context switches of every thread over SECONDS while the
-//                                       painted window sits untouched, unfocused and then focused
+//   bench_launch startup RUNS PROGRAM...
+//                     time from exec to the first top-level window mapped and to it painted, and
+//                     peak resident memory; the programs take turns, RUNS times each, and ratios
+//                     to the first are per turn
+//   bench_launch idle SECONDS PROGRAM...
+//                     context switches of every thread over SECONDS while the painted window sits
+//                     untouched, unfocused and then focused
 //
-// SPEC is ROLE|LABEL|PROBE|PLACE|COMMAND [ARGUMENT...] with fields split at '|' and the command at
-// spaces. ROLE is self (the first SPEC), peer or baseline. PROBE tells when the window is painted:
-// X,Y=RRGGBB is a pixel of the window's client area that painting makes that colour, and
+// PROGRAM is ROLE|LABEL|PROBE|PLACE|COMMAND [ARGUMENT...] with fields split at '|' and the command
+// at spaces. ROLE is self (the first PROGRAM), peer or baseline. PROBE tells when the window is
+// painted: X,Y=RRGGBB is a pixel of the window's client area that painting makes that colour, and
 // "changed" means the window's centre differs from the root window's colour. PLACE is "copy" to
 // run a copy of the program from a fresh folder (a program that keeps files beside itself starts
 // as on a first run), or "path" to run it where it is. Either way the program runs in a fresh
@@ -68,9 +69,9 @@ std::vector<std::string> split(const std::string& text, char separator)
     return parts;
 }
 
-std::optional<Program> parse(const std::string& spec)
+std::optional<Program> parse(const std::string& text)
 {
-    const auto fields = split(spec, '|');
+    const auto fields = split(text, '|');
     if (fields.size() != 5)
         return std::nullopt;
     Program p;
@@ -418,7 +419,8 @@ int idle(const Display& d, int seconds, const std::vector<Program>& programs)
 int main(int argc, char* argv[])
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: bench_launch startup RUNS SPEC... | idle SECONDS SPEC...\n");
+        std::fprintf(
+            stderr, "usage: bench_launch startup RUNS PROGRAM... | idle SECONDS PROGRAM...\n");
         return 2;
     }
     const std::string mode = argv[1];

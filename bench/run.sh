@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The benchmark command: builds in Release into build/bench and prints every figure and ratio.
-# Each X benchmark runs on a private Xvfb of its own (tests/with-xvfb.sh), with no window manager.
+# Each X benchmark runs on a private Xvfb of its own (tests/with-xvfb.sh), with no window manager;
+# the sampling benchmark also runs itself under valgrind's callgrind to count instructions.
 #
 #   bench/run.sh [core|sampling|flood|startup|idle]...   (all of them when none is named)
 #
@@ -20,7 +21,8 @@ idle_seconds=${BENCH_IDLE_SECONDS:-10}
 "$root/scripts/deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BENCH=ON \
     -DQUORVEL_TESTS=OFF >/dev/null
-cmake --build "$build" --target quorvel bench_core bench_sampling bench_launch \
+# Two jobs at most: the machine is often shared.
+cmake --build "$build" -j 2 --target quorvel bench_core bench_sampling bench_launch \
     bench_bare_window bench_qt_window >/dev/null
 
 parts=("$@")
@@ -34,9 +36,9 @@ echo "Every figure is a median over repeated runs with its spread; ratios are ta
 # swatch (client 8,8 to 17,17) shows black; the bare window paints its background #123456; the
 # Qt baseline's first swatch is black like quorvel's; a peer is painted once the centre of its
 # window no longer shows the root's colour.
-self_spec="self|quorvel|12,12=000000|copy|$build/quorvel"
+self_program="self|quorvel|12,12=000000|copy|$build/quorvel"
 baselines=("baseline|bare xcb window|12,12=123456|path|$build/bench/bench_bare_window"
-    "baseline|empty Qt window, 59 widgets|12,12=000000|path|$build/bench/bench_qt_window")
+    "baseline|Qt window, the same 88 widgets|12,12=000000|path|$build/bench/bench_qt_window")
 
 run_part() {
     case $1 in
@@ -48,7 +50,8 @@ run_part() {
         ;;
     sampling)
         echo
-        echo "== Sampling: a dropper's move against the X server's floor (target: ratio <= 3) =="
+        echo "== Sampling: instructions per dropper sample under callgrind (goals: changing <= 250,000,"
+        echo "   steady <= 60,000), and its wall-clock time against the X server's floor =="
         "$xvfb" "$build/bench/bench_sampling" sampling "$rounds"
         ;;
     flood)
@@ -67,21 +70,19 @@ run_part() {
                 echo "  $name is not installed: not measured (this benchmark installs no peer)"
             fi
         done
-        echo "  targets: start-up <= 0.5 x the fastest peer's, peak RSS <= 0.75 x the leanest peer's"
-        "$xvfb" "$build/bench/bench_launch" startup "$runs" "$self_spec" "${peers[@]}" \
+        echo "  targets: start-up <= 0.5 x the fastest peer's; peak RSS <= 0.75 x the leanest peer's"
+        echo "  and <= 1.03 x the Qt window with the same widgets"
+        "$xvfb" "$build/bench/bench_launch" startup "$runs" "$self_program" "${peers[@]}" \
             "${baselines[@]}"
         if ((${#peers[@]} == 0)); then
-            echo "  No peer installed, so no peer ratio. For reference only, NOT measured here: the"
-            echo "  figures the issue gives for this kind of machine are gpick 100 ms / 42 MiB,"
-            echo "  gcolor3 80 ms / 39 MiB, kcolorchooser 99 ms / 89 MiB, an empty Qt 6 window with"
-            echo "  59 widgets 40 ms / 28 MiB, a bare Xlib window 3 ms / 2.6 MiB; the targets they"
-            echo "  imply are <= 40 ms (half of gcolor3's) and <= 29 MiB (3/4 of gcolor3's)."
+            echo "  No peer installed, so no peer ratio: install gpick, gcolor3 or kcolorchooser by"
+            echo "  hand (apt-get install gcolor3) to compare with them."
         fi
         ;;
     idle)
         echo
         echo "== Idle: wake-ups while the painted window sits untouched, over $idle_seconds s (target: 0) =="
-        "$xvfb" "$build/bench/bench_launch" idle "$idle_seconds" "$self_spec" "${baselines[1]}"
+        "$xvfb" "$build/bench/bench_launch" idle "$idle_seconds" "$self_program" "${baselines[1]}"
         ;;
     *)
         echo "unknown benchmark: $1 (core, sampling, flood, startup, idle)" >&2

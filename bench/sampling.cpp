@@ -1,23 +1,40 @@
 // The droppers on a real X server (run it under tests/with-xvfb.sh).
 //
 //   bench_sampling sampling [ROUNDS [steady|changing]]
-//                                      per-sample cost of a dropper's move against the floor
+//                                      a dropper's sample: instructions per sample counted by
+//                                      callgrind, and its wall-clock time against the floor
 //                                      (one case alone is handy under a profiler)
+//   bench_sampling instructions SAMPLES PASSES [steady|changing]
+//                                      the instruction counts alone; runs under callgrind, which
+//                                      the sampling mode starts for it
 //   bench_sampling flood [MOVES]       a drag flooded with real pointer moves
 //
 // sampling: the main window with the system screen; dropper A pressed, then mouse moves with the
 // left button held sent straight to it, so each one runs the whole sample (pointer position,
 // pixel read, swatch, code, the change chain and the mix with its processing of pending events).
-// The floor is what any picker must pay: one QueryPointer and one 1x1 GetImage round trip on a
-// private connection. Both run in alternating blocks in the same process, and each round gives
-// a ratio. Two cases: the pointer still over one colour (nothing on screen changes), and the
-// pointer put over another colour before each sample (untimed), so every sample repaints.
+// The benchmark moves the real pointer itself, with XTest, so it lets go of the pointer grab the
+// press took: the server's motion events for those moves would reach the dropper as well, and
+// every sample would pay for a second move event that a real drag does not have. Two cases: the
+// pointer still over one colour (nothing on screen changes), and the pointer put over another
+// colour before each sample (outside what is counted or timed), so every sample repaints.
+//
+// The headline is instructions per sample: the sampling mode runs this program again under
+// valgrind --tool=callgrind --collect-atstart=no, where collection is switched on around each
+// sample alone and the counts are dumped case by case. The figure is the instructions of N
+// samples less those of N empty iterations, over N. Only the window thread is counted, which does
+// all of a sample's work; the X server and waiting for it cost no instructions here. Unlike
+// times, the counts hardly move with the machine's load.
+//
+// Beside them, the wall-clock time of a sample against the floor, what any picker must pay: one
+// QueryPointer and one 1x1 GetImage round trip on a private connection. Both run in alternating
+// blocks in the same process, and each round gives a ratio. How fast a core wakes for the X
+// server swings these from run to run and machine to machine.
 //
 // flood: the window shown, the left button pressed on dropper A with XTest, then MOVES XTest
 // pointer moves sent from another thread as fast as the server takes them over an area of varied
 // colours. Reports how long the window takes to settle on the pixel under the final position,
-// how many samples it took, how deeply samples nested inside each other's event processing, and
-// the resident memory before and after.
+// how many samples it took, how many samples at most ran inside another one's processing of
+// pending events, and the resident memory before and after.
 #include "ColourValue.h"
 #include "Frmmain.h"
 #include "Module1.h"
@@ -25,11 +42,15 @@
 #include "XInput.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <valgrind/callgrind.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -41,6 +62,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -151,147 +173,27 @@ template <typename Condition> bool waitFor(Condition condition, int milliseconds
     return true;
 }
 
-void sendMouse(QWidget* target, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held)
-{
-    const QPointF local(22, 22);
-    QMouseEvent event(type, local, target->mapToGlobal(local), button, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &event);
-}
-
-int runSampling(int rounds, const std::string& only)
-{
-    const bool steady = only != "changing";
-    const bool changing = only != "steady";
-    QTemporaryDir dir;
-    Frmmain window(dir.path().toStdString(), makeSystemScreen());
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) {
-        std::fprintf(stderr, "bench_sampling: the window did not show\n");
-        return 1;
-    }
-    // Two areas of known colours away from the window.
-    SolidWindow first(QRect(700, 600, 50, 50), QColor(10, 128, 64));
-    SolidWindow second(QRect(760, 600, 50, 50), QColor(200, 30, 90));
-    if (!first.isShown() || !second.isShown()) {
-        std::fprintf(stderr, "bench_sampling: the colour areas did not show\n");
-        return 1;
-    }
-    const Colour firstValue = valueFromQColor(first.shownColour());
-    const Colour secondValue = valueFromQColor(second.shownColour());
-    fakeMotion(725, 625);
-
-    ImageControl* img = window.Img[0];
-    sendMouse(img, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-    // One sample as the event loop runs it: the move, then whatever it left pending (its repaint).
-    auto dropperSample = [img] {
-        sendMouse(img, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
-        QCoreApplication::processEvents();
-    };
-    Floor floor;
-
-    // Warm both paths up.
-    for (int i = 0; i < 200; ++i) {
-        dropperSample();
-        floor.sample();
-    }
-    if (window.Lblckcol[0]->BackColor() != firstValue) {
-        std::fprintf(stderr, "bench_sampling: dropper A did not pick the area's colour\n");
-        return 1;
-    }
-
-    constexpr int kSteadyBlock = 300;
-    constexpr int kChangingBlock = 100;
-    std::vector<double> steadyDropper, steadyFloor, steadyRatio;
-    std::vector<double> changingDropper, changingFloor, changingRatio;
-    bool picked = true;
-    for (int round = 0; round < rounds; ++round) {
-        // Still pointer: whole blocks timed at once.
-        fakeMotion(725, 625);
-        if (steady) {
-            QCoreApplication::processEvents();
-            double dropper = 0;
-            double bare = 0;
-            for (int half = 0; half < 2; ++half) {
-                const bool dropperFirst = (round + half) % 2 == 0;
-                const auto start = Clock::now();
-                for (int i = 0; i < kSteadyBlock; ++i) {
-                    if (dropperFirst)
-                        dropperSample();
-                    else
-                        floor.sample();
-                }
-                const double perSample = microseconds(Clock::now() - start) / kSteadyBlock;
-                (dropperFirst ? dropper : bare) = perSample;
-            }
-            picked = picked && window.Lblckcol[0]->BackColor() == firstValue;
-            steadyDropper.push_back(dropper);
-            steadyFloor.push_back(bare);
-            steadyRatio.push_back(dropper / bare);
-        }
-        if (!changing)
-            continue;
-
-        // Changing colour: the pointer moves to the other area before each sample, untimed.
-        double dropperSum = 0;
-        double floorSum = 0;
-        for (int i = 0; i < kChangingBlock; ++i) {
-            const bool onFirst = i % 2 == 0;
-            for (int which = 0; which < 2; ++which) {
-                const bool dropperNow = (which == 0) == ((round + i) % 2 == 0);
-                fakeMotion(onFirst ? 725 : 785, 625);
-                const auto start = Clock::now();
-                if (dropperNow)
-                    dropperSample();
-                else
-                    floor.sample();
-                (dropperNow ? dropperSum : floorSum) += microseconds(Clock::now() - start);
-            }
-            picked
-                = picked && window.Lblckcol[0]->BackColor() == (onFirst ? firstValue : secondValue);
-        }
-        changingDropper.push_back(dropperSum / kChangingBlock);
-        changingFloor.push_back(floorSum / kChangingBlock);
-        changingRatio.push_back(dropperSum / floorSum);
-    }
-    sendMouse(img, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
-
-    const auto report = [](const char* title, int block, const std::vector<double>& dropper,
-                            const std::vector<double>& bare, const std::vector<double>& ratio) {
-        std::printf("Sampling, %s (%d samples a block):\n", title, block);
-        print("dropper sample", dropper, "us");
-        print("floor (QueryPointer + GetImage)", bare, "us");
-        print("ratio dropper / floor", ratio, "x");
-    };
-    if (steady)
-        report(
-            "pointer still over one colour", kSteadyBlock, steadyDropper, steadyFloor, steadyRatio);
-    if (changing)
-        report("colour changing every sample", kChangingBlock, changingDropper, changingFloor,
-            changingRatio);
-    std::printf("  every sample picked the colour under the pointer: %s\n", picked ? "yes" : "NO");
-    return picked ? 0 : 1;
-}
-
 // The system screen, counting samples and how deeply they nest: a sample holds its device
-// context from before the pointer read until after the mix has processed pending events.
+// context from before the pointer read until after the mix has processed pending events, so
+// GetDC while another sample holds one is a sample running inside that one's processing.
 class CountingScreen final : public Screen {
 public:
     HDC GetDC() override
     {
         char here = 0;
         const auto address = reinterpret_cast<std::uintptr_t>(&here);
-        if (depth == 0)
+        if (running == 0)
             outermost = address;
         else if (outermost > address)
             deepestStack = std::max(deepestStack, outermost - address);
-        ++depth;
-        maxDepth = std::max(maxDepth, depth);
+        ++running;
+        mostRunning = std::max(mostRunning, running);
         ++samples;
         return m_inner->GetDC();
     }
     void ReleaseDC(HDC dc) override
     {
-        --depth;
+        --running;
         m_inner->ReleaseDC(dc);
     }
     bool GetCursorPos(POINT& point) override { return m_inner->GetCursorPos(point); }
@@ -300,8 +202,11 @@ public:
         return m_inner->GetPixel(dc, x, y);
     }
 
-    int depth = 0;
-    int maxDepth = 0;
+    // Samples at most inside another one: the most running at once, less the outermost.
+    int deepestNesting() const { return std::max(0, mostRunning - 1); }
+
+    int running = 0;
+    int mostRunning = 0;
     long samples = 0;
     std::uintptr_t outermost = 0;
     std::uintptr_t deepestStack = 0;
@@ -309,6 +214,455 @@ public:
 private:
     std::unique_ptr<Screen> m_inner = makeSystemScreen();
 };
+
+// The colour a probe of the screen reads at a point, decoded as the droppers decode it; on a
+// screen of fewer than 24 bits that may differ by one step from the colour an area asked for.
+Colour shownAt(QPoint point)
+{
+    const auto probe = makeSystemScreen();
+    const ScreenDC dc(*probe);
+    return probe->GetPixel(dc.get(), point.x(), point.y());
+}
+
+// Whether two colours differ by at most one in every channel.
+bool nearly(Colour a, Colour b)
+{
+    for (const int shift : { 0, 8, 16 }) {
+        if (std::abs((a >> shift & 0xFF) - (b >> shift & 0xFF)) > 1)
+            return false;
+    }
+    return true;
+}
+
+// What both sampling measurements share: the window on the system screen with dropper A pressed,
+// two areas of known colours away from it, and the floor's own connection.
+class SamplingScene {
+public:
+    SamplingScene()
+        : m_window(m_dir.path().toStdString(), countingScreen())
+        , m_first(QRect(700, 600, 50, 50), QColor(10, 128, 64))
+        , m_second(QRect(760, 600, 50, 50), QColor(200, 30, 90))
+    {
+        m_window.show();
+        if (!QTest::qWaitForWindowExposed(&m_window)) {
+            m_error = "the window did not show";
+            return;
+        }
+        if (!m_first.isShown() || !m_second.isShown()) {
+            m_error = "the colour areas did not show";
+            return;
+        }
+        // The colours the screen really shows there, read back from it.
+        m_firstValue = shownAt(kFirstSpot);
+        m_secondValue = shownAt(kSecondSpot);
+        if (!nearly(m_firstValue, valueFromQColor(m_first.shownColour()))
+            || !nearly(m_secondValue, valueFromQColor(m_second.shownColour()))) {
+            m_error = "the screen does not show the areas' colours";
+            return;
+        }
+        pointAt(true);
+        ImageControl* img = m_window.Img[0];
+        sendMouse(img, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        // The benchmark sends the moves itself (see the top of this file).
+        img->releaseMouse();
+
+        // Warm both paths up, over both colours.
+        for (int i = 0; i < 200; ++i) {
+            pointAt(i % 4 < 2);
+            sample();
+            m_floor.sample();
+        }
+        pointAt(true);
+        sample();
+        if (!picked(true))
+            m_error = "dropper A did not pick the area's colour";
+    }
+
+    ~SamplingScene()
+    {
+        sendMouse(m_window.Img[0], QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    }
+
+    // Empty when the scene is ready, or what went wrong.
+    const std::string& error() const { return m_error; }
+
+    // One sample as the event loop runs it: the move, then whatever it left pending (its
+    // repaint).
+    void sample()
+    {
+        sendMouse(m_window.Img[0], QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    std::uint32_t floorSample() { return m_floor.sample(); }
+
+    // Puts the real pointer over the first or the second area.
+    static void pointAt(bool first)
+    {
+        const QPoint spot = first ? kFirstSpot : kSecondSpot;
+        fakeMotion(spot.x(), spot.y());
+    }
+
+    // Whether A's swatch holds the colour the screen shows in the first or the second area.
+    bool picked(bool first) const
+    {
+        return m_window.Lblckcol[0]->BackColor() == (first ? m_firstValue : m_secondValue);
+    }
+
+    // The colour the screen shows in the first or the second area.
+    Colour shown(bool first) const { return first ? m_firstValue : m_secondValue; }
+
+    long samples() const { return m_screen->samples; }
+
+private:
+    static constexpr QPoint kFirstSpot { 725, 625 };
+    static constexpr QPoint kSecondSpot { 785, 625 };
+
+    static void sendMouse(
+        QWidget* target, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held)
+    {
+        const QPointF local(22, 22);
+        QMouseEvent event(type, local, target->mapToGlobal(local), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &event);
+    }
+
+    std::unique_ptr<Screen> countingScreen()
+    {
+        auto screen = std::make_unique<CountingScreen>();
+        m_screen = screen.get();
+        return screen;
+    }
+
+    QTemporaryDir m_dir;
+    CountingScreen* m_screen = nullptr;
+    Frmmain m_window;
+    SolidWindow m_first;
+    SolidWindow m_second;
+    Floor m_floor;
+    Colour m_firstValue = 0;
+    Colour m_secondValue = 0;
+    std::string m_error;
+};
+
+// The cases measured: the pointer still over one colour, and the colour changing every sample.
+struct Cases {
+    bool steady = true;
+    bool changing = true;
+};
+
+// ---- Instructions per sample, under callgrind -------------------------------------------------
+
+// The instructions one pass takes over each case, from callgrind's dumps.
+struct PassCounts {
+    double baseline = -1;
+    double floor = -1;
+    double steady = -1;
+    double changing = -1;
+};
+
+// Counts the instructions of each case, SAMPLES at a time, with collection switched on around
+// each one alone, and dumps them case by case: "baseline" (empty iterations), "floor",
+// "steady", "changing", each suffixed with its pass. Runs only under callgrind.
+int runInstructions(int samples, int passes, Cases cases)
+{
+    if (!RUNNING_ON_VALGRIND) {
+        std::fprintf(stderr,
+            "bench_sampling: the instructions mode runs under callgrind; the sampling mode "
+            "starts it so\n");
+        return 2;
+    }
+    SamplingScene scene;
+    if (!scene.error().empty()) {
+        std::fprintf(stderr, "bench_sampling: %s\n", scene.error().c_str());
+        return 1;
+    }
+    bool picked = true;
+    long extraSamples = 0;
+    // Runs SAMPLES iterations of body with collection on around it alone, then dumps them.
+    const auto count = [&](const std::string& name, auto before, auto body) {
+        CALLGRIND_ZERO_STATS;
+        for (int i = 0; i < samples; ++i) {
+            before(i);
+            CALLGRIND_TOGGLE_COLLECT;
+            body();
+            CALLGRIND_TOGGLE_COLLECT;
+        }
+        CALLGRIND_DUMP_STATS_AT(name.c_str());
+    };
+    const auto nothing = [](int) {};
+    for (int pass = 1; pass <= passes; ++pass) {
+        // In two appends: g++ 12 takes " " + std::to_string() for an overlapping copy.
+        std::string suffix(1, ' ');
+        suffix += std::to_string(pass);
+        count("baseline" + suffix, nothing, [] {});
+        SamplingScene::pointAt(true);
+        count("floor" + suffix, nothing, [&] { scene.floorSample(); });
+        if (cases.steady) {
+            const long before = scene.samples();
+            count("steady" + suffix, nothing, [&] { scene.sample(); });
+            picked = picked && scene.picked(true);
+            extraSamples += scene.samples() - before - samples;
+        }
+        if (cases.changing) {
+            const long before = scene.samples();
+            bool onFirst = true;
+            count(
+                "changing" + suffix,
+                [&](int i) {
+                    // The previous sample's colour checked, and the pointer moved on.
+                    if (i > 0)
+                        picked = picked && scene.picked(onFirst);
+                    onFirst = i % 2 == 1;
+                    SamplingScene::pointAt(onFirst);
+                },
+                [&] { scene.sample(); });
+            picked = picked && scene.picked(onFirst);
+            extraSamples += scene.samples() - before - samples;
+        }
+    }
+    if (!picked)
+        std::fprintf(stderr, "bench_sampling: a sample under callgrind picked a wrong colour\n");
+    if (extraSamples != 0)
+        std::fprintf(stderr, "bench_sampling: %ld samples besides the ones sent\n", extraSamples);
+    return picked && extraSamples == 0 ? 0 : 1;
+}
+
+// The case name and instruction total of one callgrind dump; an empty name when it is not one.
+std::pair<std::string, double> readDump(const QString& path)
+{
+    std::ifstream in(path.toStdString());
+    std::string line;
+    std::string name;
+    double total = -1;
+    const std::string trigger = "desc: Trigger: Client Request: ";
+    while (std::getline(in, line)) {
+        if (line.rfind(trigger, 0) == 0)
+            name = line.substr(trigger.size());
+        else if (line.rfind("totals:", 0) == 0 || (total < 0 && line.rfind("summary:", 0) == 0))
+            total = std::atof(line.c_str() + line.find(':') + 1);
+    }
+    return { total < 0 ? std::string() : name, total };
+}
+
+// Runs this program's instructions mode under callgrind and reads its dumps back, one
+// PassCounts a pass; empty when it could not be measured.
+std::vector<PassCounts> countInstructions(int samples, int passes, Cases cases)
+{
+    QTemporaryDir dir;
+    QStringList arguments { QStringLiteral("--tool=callgrind"),
+        QStringLiteral("--collect-atstart=no"),
+        QStringLiteral("--callgrind-out-file=") + dir.filePath(QStringLiteral("callgrind.out")),
+        QCoreApplication::applicationFilePath(), QStringLiteral("instructions"),
+        QString::number(samples), QString::number(passes) };
+    if (!cases.steady || !cases.changing)
+        arguments << QString::fromLatin1(cases.steady ? "steady" : "changing");
+    QProcess valgrind;
+    valgrind.setProcessChannelMode(QProcess::MergedChannels);
+    valgrind.start(QStringLiteral("valgrind"), arguments);
+    if (!valgrind.waitForStarted()) {
+        std::fprintf(stderr, "bench_sampling: valgrind did not start (is it installed?)\n");
+        return {};
+    }
+    valgrind.waitForFinished(-1);
+    const QByteArray output = valgrind.readAll();
+    if (valgrind.exitStatus() != QProcess::NormalExit || valgrind.exitCode() != 0) {
+        std::fprintf(
+            stderr, "bench_sampling: the count under callgrind failed:\n%s\n", output.constData());
+        return {};
+    }
+    std::vector<PassCounts> counts(static_cast<std::size_t>(passes));
+    const QStringList dumps
+        = QDir(dir.path()).entryList({ QStringLiteral("callgrind.out.*") }, QDir::Files);
+    for (const QString& file : dumps) {
+        const auto [name, total] = readDump(dir.filePath(file));
+        const std::size_t space = name.rfind(' ');
+        if (space == std::string::npos)
+            continue;
+        const int pass = std::atoi(name.c_str() + space + 1);
+        if (pass < 1 || pass > passes)
+            continue;
+        PassCounts& c = counts[std::size_t(pass - 1)];
+        const std::string kind = name.substr(0, space);
+        double* slot = kind == "baseline" ? &c.baseline
+            : kind == "floor"             ? &c.floor
+            : kind == "steady"            ? &c.steady
+            : kind == "changing"          ? &c.changing
+                                          : nullptr;
+        if (slot)
+            *slot = total;
+    }
+    for (const PassCounts& c : counts) {
+        if (c.baseline < 0 || c.floor < 0 || (cases.steady && c.steady < 0)
+            || (cases.changing && c.changing < 0)) {
+            std::fprintf(stderr, "bench_sampling: callgrind left fewer dumps than cases\n");
+            return {};
+        }
+    }
+    return counts;
+}
+
+// ---- Wall-clock time against the floor ---------------------------------------------------------
+
+struct WallClock {
+    std::vector<double> steadyDropper, steadyFloor, steadyRatio;
+    std::vector<double> changingDropper, changingFloor, changingRatio;
+    bool picked = true;
+    long extraSamples = 0;
+    // The areas' colours as the screen shows them, and the screen's depth.
+    Colour firstValue = 0;
+    Colour secondValue = 0;
+    int depth = 0;
+};
+
+// Times dropper samples and floor samples in alternating blocks, ROUNDS times.
+std::optional<WallClock> runWallClock(int rounds, Cases cases)
+{
+    SamplingScene scene;
+    if (!scene.error().empty()) {
+        std::fprintf(stderr, "bench_sampling: %s\n", scene.error().c_str());
+        return std::nullopt;
+    }
+    constexpr int kSteadyBlock = 300;
+    constexpr int kChangingBlock = 100;
+    WallClock w;
+    w.firstValue = scene.shown(true);
+    w.secondValue = scene.shown(false);
+    w.depth = QGuiApplication::primaryScreen()->depth();
+    for (int round = 0; round < rounds; ++round) {
+        // Still pointer: whole blocks timed at once.
+        SamplingScene::pointAt(true);
+        if (cases.steady) {
+            QCoreApplication::processEvents();
+            const long before = scene.samples();
+            double dropper = 0;
+            double bare = 0;
+            for (int half = 0; half < 2; ++half) {
+                const bool dropperFirst = (round + half) % 2 == 0;
+                const auto start = Clock::now();
+                for (int i = 0; i < kSteadyBlock; ++i) {
+                    if (dropperFirst)
+                        scene.sample();
+                    else
+                        scene.floorSample();
+                }
+                const double perSample = microseconds(Clock::now() - start) / kSteadyBlock;
+                (dropperFirst ? dropper : bare) = perSample;
+            }
+            w.picked = w.picked && scene.picked(true);
+            w.extraSamples += scene.samples() - before - kSteadyBlock;
+            w.steadyDropper.push_back(dropper);
+            w.steadyFloor.push_back(bare);
+            w.steadyRatio.push_back(dropper / bare);
+        }
+        if (!cases.changing)
+            continue;
+
+        // Changing colour: the pointer moves to the other area before each sample, untimed. The
+        // block starts where the still pointer stood, over the first area, and ends there.
+        const long before = scene.samples();
+        double dropperSum = 0;
+        double floorSum = 0;
+        for (int i = 0; i < kChangingBlock; ++i) {
+            const bool onFirst = i % 2 == 1;
+            for (int which = 0; which < 2; ++which) {
+                const bool dropperNow = (which == 0) == ((round + i) % 2 == 0);
+                SamplingScene::pointAt(onFirst);
+                const auto start = Clock::now();
+                if (dropperNow)
+                    scene.sample();
+                else
+                    scene.floorSample();
+                (dropperNow ? dropperSum : floorSum) += microseconds(Clock::now() - start);
+            }
+            w.picked = w.picked && scene.picked(onFirst);
+        }
+        w.extraSamples += scene.samples() - before - kChangingBlock;
+        w.changingDropper.push_back(dropperSum / kChangingBlock);
+        w.changingFloor.push_back(floorSum / kChangingBlock);
+        w.changingRatio.push_back(dropperSum / floorSum);
+    }
+    return w;
+}
+
+// A whole number with commas between thousands.
+std::string withThousands(double value)
+{
+    const long long whole = std::llround(value);
+    const std::string digits = std::to_string(whole < 0 ? -whole : whole);
+    std::string text = whole < 0 ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += ',';
+        text += digits[i];
+    }
+    return text;
+}
+
+int runSampling(int rounds, Cases cases)
+{
+    // The count first, while no window of this process is on the screen.
+    constexpr int kCounted = 200;
+    constexpr int kPasses = 2;
+    const std::vector<PassCounts> counts = countInstructions(kCounted, kPasses, cases);
+    const std::optional<WallClock> wall = runWallClock(rounds, cases);
+    if (!wall)
+        return 1;
+
+    std::printf("Sampling, instructions per sample on the window thread (callgrind; %d samples "
+                "less %d empty iterations, over %d; %d passes):\n",
+        kCounted, kCounted, kCounted, kPasses);
+    const auto perSample
+        = [](double total, double baseline) { return (total - baseline) / kCounted; };
+    // The higher pass is the figure; the passes show how well the count repeats.
+    const auto countLine = [&](const char* name, double PassCounts::*field, double goal) {
+        std::string passes;
+        double low = 0;
+        double high = 0;
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            const double value = perSample(counts[i].*field, counts[i].baseline);
+            low = i == 0 ? value : std::min(low, value);
+            high = i == 0 ? value : std::max(high, value);
+            passes += (i == 0 ? "" : ", ") + withThousands(value);
+        }
+        std::string verdict;
+        if (goal > 0)
+            verdict = "  goal <= " + withThousands(goal) + (high <= goal ? ": met" : ": MISSED");
+        std::printf("  %-34s %9s instructions%s   (passes %s; %.2f%% apart)\n", name,
+            withThousands(high).c_str(), verdict.c_str(), passes.c_str(),
+            100.0 * (high - low) / low);
+    };
+    if (counts.empty()) {
+        std::printf("  NOT MEASURED: the count under callgrind failed (see above)\n");
+    } else {
+        if (cases.changing)
+            countLine("colour changing every sample", &PassCounts::changing, 250000);
+        if (cases.steady)
+            countLine("pointer still over one colour", &PassCounts::steady, 60000);
+        countLine("floor (QueryPointer + GetImage)", &PassCounts::floor, 0);
+    }
+
+    const auto report = [](const char* title, int block, const std::vector<double>& dropper,
+                            const std::vector<double>& bare, const std::vector<double>& ratio) {
+        std::printf("Sampling, wall clock, %s (%d samples a block, alternating with the floor):\n",
+            title, block);
+        print("dropper sample", dropper, "us");
+        print("floor (QueryPointer + GetImage)", bare, "us");
+        print("ratio dropper / floor", ratio, "x");
+    };
+    if (cases.changing)
+        report("colour changing every sample", 100, wall->changingDropper, wall->changingFloor,
+            wall->changingRatio);
+    if (cases.steady)
+        report("pointer still over one colour", 300, wall->steadyDropper, wall->steadyFloor,
+            wall->steadyRatio);
+    std::printf("  every sample picked the colour the screen shows under the pointer (%s and %s, "
+                "read back from a %d-bit screen): %s\n",
+        Module1::colourCode(wall->firstValue).c_str(),
+        Module1::colourCode(wall->secondValue).c_str(), wall->depth, wall->picked ? "yes" : "NO");
+    if (wall->extraSamples != 0)
+        std::printf(
+            "  NOT ONE SAMPLE A MOVE: %ld samples besides the moves sent\n", wall->extraSamples);
+    return wall->picked && wall->extraSamples == 0 && !counts.empty() ? 0 : 1;
+}
 
 // An override-redirect window whose background is a pixmap of varied colours.
 class VariedArea {
@@ -369,7 +723,7 @@ struct FloodResult {
     double afterSentMs = -1; // from the server having taken the last move
     double shownMs = -1; // until the swatch on screen shows the colour too
     long samples = 0;
-    int maxDepth = 0;
+    int nesting = 0; // samples at most inside another
     std::uintptr_t stackBytes = 0;
     long rssBefore = 0;
     long rssAfter = 0;
@@ -382,7 +736,7 @@ FloodResult flood(
 {
     FloodResult result;
     result.rssBefore = statusKb("VmRSS");
-    screen.maxDepth = 0;
+    screen.mostRunning = 0;
     screen.deepestStack = 0;
     const long samplesBefore = screen.samples;
 
@@ -446,7 +800,7 @@ FloodResult flood(
     result.settled = result.settled && right();
     probe.ReleaseDC(dc);
     result.samples = screen.samples - samplesBefore;
-    result.maxDepth = screen.maxDepth;
+    result.nesting = screen.deepestNesting();
     result.stackBytes = screen.deepestStack;
     result.rssAfter = statusKb("VmRSS");
     result.hwmAfter = statusKb("VmHWM");
@@ -487,10 +841,11 @@ int runFlood(int moves)
         const FloodResult r = flood(window, screen, *probe, moves, variant, origin);
         std::printf("  flood %d: sent in %.0f ms; settled %s: %.0f ms from the first move, %.0f ms "
                     "after the server took the last; swatch on screen %.0f ms; %ld samples; "
-                    "deepest nesting %d (%zu bytes of stack); RSS %ld -> %ld kB (%+ld kB), peak "
+                    "deepest nesting %d (samples inside another's, %zu bytes of stack); RSS %ld -> "
+                    "%ld kB (%+ld kB), peak "
                     "%ld kB\n",
             variant + 1, r.sendMs, r.settled ? "yes" : "NO", r.settleMs, r.afterSentMs, r.shownMs,
-            r.samples, r.maxDepth, std::size_t(r.stackBytes), r.rssBefore, r.rssAfter,
+            r.samples, r.nesting, std::size_t(r.stackBytes), r.rssBefore, r.rssAfter,
             r.rssAfter - r.rssBefore, r.hwmAfter);
         ok = ok && r.settled;
     }
@@ -504,12 +859,21 @@ int runFlood(int moves)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // As the program runs: no blinking text cursor, whose timer would fire inside samples.
+    QApplication::setCursorFlashTime(0);
     const std::string mode = argc > 1 ? argv[1] : "sampling";
+    const auto cases = [&](int at) {
+        const std::string only = argc > at ? argv[at] : "both";
+        return Cases { only != "changing", only != "steady" };
+    };
     if (mode == "sampling")
-        return runSampling(argc > 2 ? std::atoi(argv[2]) : 15, argc > 3 ? argv[3] : "both");
+        return runSampling(argc > 2 ? std::atoi(argv[2]) : 15, cases(3));
+    if (mode == "instructions" && argc > 3)
+        return runInstructions(std::atoi(argv[2]), std::atoi(argv[3]), cases(4));
     if (mode == "flood")
         return runFlood(argc > 2 ? std::atoi(argv[2]) : 10000);
-    std::fprintf(
-        stderr, "usage: bench_sampling sampling [ROUNDS [steady|changing]] | flood [MOVES]\n");
+    std::fprintf(stderr,
+        "usage: bench_sampling sampling [ROUNDS [steady|changing]] | instructions SAMPLES PASSES "
+        "[steady|changing] | flood [MOVES]\n");
     return 2;
 }

@@ -71,9 +71,16 @@ void ColourLabel::paintEvent(QPaintEvent*)
     painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), sunken ? light : shadow);
 }
 
+ReadoutLabel::ReadoutLabel(QWidget* parent)
+    : QLabel(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
 void ReadoutLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    painter.fillRect(rect(), palette().brush(backgroundRole()));
     painter.setPen(palette().color(QPalette::WindowText));
     const QFontMetrics metrics(font());
     const int baseline = (height() - metrics.height()) / 2 + metrics.ascent();

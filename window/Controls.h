@@ -57,11 +57,13 @@ private:
 };
 
 // A label of a few plain characters, left-aligned and centred vertically, drawn on the painter's
-// unshaped fast path: the R/G/B readout changes on every sample of a drag.
+// unshaped fast path: the R/G/B readout changes on every sample of a drag. It is opaque, so a new
+// value repaints the readout alone and not the caption beneath, and it fills its own background,
+// so a repaint takes one painter where a filled background would take two.
 class ReadoutLabel : public QLabel {
     Q_OBJECT
 public:
-    using QLabel::QLabel;
+    explicit ReadoutLabel(QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

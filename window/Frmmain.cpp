@@ -277,8 +277,6 @@ void Frmmain::createControls()
         Label2[i]->setText(QString::fromLatin1(kLabel2Caption[i]));
         placeInTwips(Label2[i], kLabel2[i]);
         LblRGB[i]->setText(QStringLiteral("000"));
-        // Opaque over the right part of its caption, so a new value repaints the readout alone.
-        LblRGB[i]->setAutoFillBackground(true);
         placeInTwips(LblRGB[i], kLblRGB[i]);
     }
     TxtBGR_WEB[2]->setReadOnly(true);
