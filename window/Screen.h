@@ -14,11 +14,34 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // A screen position in device pixels.
 struct POINT {
     std::int32_t x = 0;
     std::int32_t y = 0;
+};
+
+// A square of screen pixels around a centre, read at once: the magnifier's picture, whose centre is
+// the sampled pixel.
+struct PixelBlock {
+    std::int32_t centreX = 0;
+    std::int32_t centreY = 0;
+    // The block is 2 * radius + 1 pixels across.
+    int radius = 0;
+    // Row by row from the top left; Module1::kInvalidColour where a pixel lies off the screen.
+    std::vector<Module1::Colour> pixels;
+
+    int size() const { return 2 * radius + 1; }
+    // The pixel dx, dy from the centre, or kInvalidColour outside the block.
+    Module1::Colour at(int dx, int dy) const
+    {
+        if (dx < -radius || dx > radius || dy < -radius || dy > radius
+            || pixels.size() != std::size_t(size()) * std::size_t(size()))
+            return Module1::kInvalidColour;
+        return pixels[std::size_t(dy + radius) * std::size_t(size()) + std::size_t(dx + radius)];
+    }
+    Module1::Colour centre() const { return at(0, 0); }
 };
 
 // A device context for the whole screen; opaque, owned by the Screen that gave it.
@@ -71,6 +94,30 @@ public:
     // The colour value of one screen pixel, or Module1::kInvalidColour when it cannot be read
     // (no device context, outside every screen, a protocol error).
     virtual Module1::Colour GetPixel(HDC dc, std::int32_t x, std::int32_t y) = 0;
+
+    // The pixels within radius of x, y, in one read of the screen, so that the block and its
+    // centre come from the same moment; false, with the block left alone, when the centre cannot
+    // be read. The centre is what GetPixel would give.
+    virtual bool GetBlock(HDC dc, std::int32_t x, std::int32_t y, int radius, PixelBlock& block)
+    {
+        PixelBlock read { x, y, radius, {} };
+        for (int dy = -radius; dy <= radius; ++dy) {
+            for (int dx = -radius; dx <= radius; ++dx)
+                read.pixels.push_back(GetPixel(dc, x + dx, y + dy));
+        }
+        if (read.centre() == Module1::kInvalidColour)
+            return false;
+        block = std::move(read);
+        return true;
+    }
+
+    // Moves the pointer to x, y; false when it cannot.
+    virtual bool SetCursorPos(std::int32_t x, std::int32_t y)
+    {
+        (void)x;
+        (void)y;
+        return false;
+    }
 
 protected:
     void pickWayChanged()

@@ -54,6 +54,8 @@ public:
             return Module1::kInvalidColour;
         return static_cast<Module1::Colour>(colour & 0x00FFFFFF);
     }
+
+    bool SetCursorPos(std::int32_t x, std::int32_t y) override { return ::SetCursorPos(x, y) != 0; }
 };
 
 } // namespace

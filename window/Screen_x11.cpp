@@ -9,7 +9,9 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -60,6 +62,8 @@ struct Channel {
 struct PixelFormat {
     std::uint8_t depth = 0;
     int bytesPerPixel = 0;
+    // Each row of an image is padded to a multiple of this many bits.
+    int scanlinePad = 32;
     bool mostSignificantByteFirst = false;
     Channel red;
     Channel green;
@@ -103,13 +107,13 @@ const xcb_visualtype_t* findVisual(const xcb_screen_t& screen, xcb_visualid_t id
     return nullptr;
 }
 
-int bitsPerPixel(const xcb_setup_t* setup, std::uint8_t depth)
+const xcb_format_t* pixmapFormat(const xcb_setup_t* setup, std::uint8_t depth)
 {
     for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem > 0; xcb_format_next(&it)) {
         if (it.data->depth == depth)
-            return it.data->bits_per_pixel;
+            return it.data;
     }
-    return 0;
+    return nullptr;
 }
 
 // The layout of the root window's pixels; nullopt when they are not TrueColor in whole bytes.
@@ -119,15 +123,17 @@ std::optional<PixelFormat> rootPixelFormat(const xcb_setup_t* setup, const xcb_s
     const xcb_visualtype_t* visual = findVisual(screen, screen.root_visual);
     if (!visual || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR)
         return std::nullopt;
-    const int bits = bitsPerPixel(setup, screen.root_depth);
-    if (bits < 8 || bits > 32 || bits % 8 != 0)
+    const xcb_format_t* format = pixmapFormat(setup, screen.root_depth);
+    const int bits = format ? format->bits_per_pixel : 0;
+    if (bits < 8 || bits > 32 || bits % 8 != 0 || format->scanline_pad < 8
+        || format->scanline_pad % 8 != 0)
         return std::nullopt;
     const auto red = Channel::fromMask(visual->red_mask);
     const auto green = Channel::fromMask(visual->green_mask);
     const auto blue = Channel::fromMask(visual->blue_mask);
     if (!red || !green || !blue)
         return std::nullopt;
-    return PixelFormat { screen.root_depth, bits / 8,
+    return PixelFormat { screen.root_depth, bits / 8, format->scanline_pad,
         setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST, *red, *green, *blue };
 }
 
@@ -177,6 +183,63 @@ public:
         return m_format->decode(xcb_get_image_data(reply.get()));
     }
 
+    bool GetBlock(HDC dc, std::int32_t x, std::int32_t y, int radius, PixelBlock& block) override
+    {
+        if (dc == nullptr || dc != token() || radius < 0 || radius > kLargestRadius)
+            return false;
+        if (!open() || !m_format || x < 0 || y < 0 || x >= m_width || y >= m_height)
+            return false;
+        // The part of the block on the screen, read whole; the server refuses any part outside.
+        const std::int32_t left = std::max(x - radius, 0);
+        const std::int32_t top = std::max(y - radius, 0);
+        const std::int32_t right = std::min(x + radius, m_width - 1);
+        const std::int32_t bottom = std::min(y + radius, m_height - 1);
+        const int width = right - left + 1;
+        const int height = bottom - top + 1;
+        xcb_connection_t* connection = m_connection.get();
+        xcb_generic_error_t* error = nullptr;
+        const Reply<xcb_get_image_reply_t> reply { xcb_get_image_reply(connection,
+            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root,
+                static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
+                static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
+                std::numeric_limits<std::uint32_t>::max()),
+            &error) };
+        const Reply<xcb_generic_error_t> failure { error };
+        const int padBytes = m_format->scanlinePad / 8;
+        const int stride = (width * m_format->bytesPerPixel + padBytes - 1) / padBytes * padBytes;
+        if (!reply || reply->depth != m_format->depth
+            || xcb_get_image_data_length(reply.get()) < stride * height)
+            return false;
+        const std::uint8_t* data = xcb_get_image_data(reply.get());
+        PixelBlock read { x, y, radius, {} };
+        const int size = read.size();
+        read.pixels.assign(std::size_t(size) * std::size_t(size), Module1::kInvalidColour);
+        for (int row = 0; row < height; ++row) {
+            for (int column = 0; column < width; ++column) {
+                const int bx = left + column - (x - radius);
+                const int by = top + row - (y - radius);
+                read.pixels[std::size_t(by) * std::size_t(size) + std::size_t(bx)]
+                    = m_format->decode(
+                        data + std::ptrdiff_t(row) * stride + column * m_format->bytesPerPixel);
+            }
+        }
+        block = std::move(read);
+        return true;
+    }
+
+    bool SetCursorPos(std::int32_t x, std::int32_t y) override
+    {
+        constexpr std::int32_t kLargest = std::numeric_limits<std::int16_t>::max();
+        if (!open() || x < 0 || y < 0 || x > kLargest || y > kLargest)
+            return false;
+        xcb_connection_t* connection = m_connection.get();
+        // Warped and confirmed by a round trip, so the pointer is there when this returns.
+        const xcb_void_cookie_t warp = xcb_warp_pointer_checked(connection, XCB_NONE, m_root, 0, 0,
+            0, 0, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+        const Reply<xcb_generic_error_t> failure { xcb_request_check(connection, warp) };
+        return !failure;
+    }
+
 private:
     // Whether there is a working connection, making one when there is none.
     bool open()
@@ -193,6 +256,8 @@ private:
         if (!screen)
             return false;
         m_root = screen->root;
+        m_width = screen->width_in_pixels;
+        m_height = screen->height_in_pixels;
         m_format = rootPixelFormat(setup, *screen);
         m_connection = std::move(connection);
         return true;
@@ -203,7 +268,12 @@ private:
 
     Connection m_connection;
     xcb_window_t m_root = XCB_NONE;
+    std::int32_t m_width = 0;
+    std::int32_t m_height = 0;
     std::optional<PixelFormat> m_format;
+
+    // A block is a magnifier's few pixels across, never a screenshot.
+    static constexpr int kLargestRadius = 64;
 };
 
 } // namespace

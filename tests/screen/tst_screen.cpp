@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -166,6 +168,10 @@ private slots:
     void withoutADisplayNothingIsRead();
     void screenDcReleasesOnEveryPath_data();
     void screenDcReleasesOnEveryPath();
+    void blocksReadOneCellPerPixel_data();
+    void blocksReadOneCellPerPixel();
+    void warpingMovesThePointer_data();
+    void warpingMovesThePointer();
 
     void dropperTipSitsOnTheHotSpot();
     void windowIconShowsBlueRedAndGreen();
@@ -373,6 +379,80 @@ void TestScreen::screenDcReleasesOnEveryPath()
     QCOMPARE(screen.released, hasContext ? screen.context() : nullptr);
     if (leave == Leave::Normally)
         QCOMPARE(screen.releasesWhileSampling, 0);
+}
+
+void TestScreen::blocksReadOneCellPerPixel_data()
+{
+    QTest::addColumn<QPoint>("centre");
+    const int right = m_size.width() - 1;
+    const int bottom = m_size.height() - 1;
+    QTest::newRow("a block in the middle of the screen") << QPoint(400, 300);
+    QTest::newRow("a block at the top left corner, partly off the screen") << QPoint(0, 0);
+    QTest::newRow("a block one pixel from the right edge") << QPoint(right - 1, 500);
+    QTest::newRow("a block at the bottom right corner") << QPoint(right, bottom);
+}
+
+void TestScreen::blocksReadOneCellPerPixel()
+{
+    // Cells one pixel wide, each its own colour, around the centre: a block one pixel off, or
+    // with a row or a column out of place, shows.
+    QFETCH(QPoint, centre);
+    constexpr int kRadius = 2;
+    const QRect screenRect(QPoint(0, 0), m_size);
+    std::vector<std::unique_ptr<SolidWindow>> cells;
+    std::vector<Module1::Colour> expected;
+    for (int dy = -kRadius; dy <= kRadius; ++dy) {
+        for (int dx = -kRadius; dx <= kRadius; ++dx) {
+            const QPoint at = centre + QPoint(dx, dy);
+            if (!screenRect.contains(at)) {
+                expected.push_back(Module1::kInvalidColour);
+                continue;
+            }
+            const QColor colour(40 + 40 * (dx + kRadius), 200 - 40 * (dy + kRadius), 7 * dx + 99);
+            cells.push_back(std::make_unique<SolidWindow>(QRect(at, QSize(1, 1)), colour));
+            QVERIFY(cells.back()->isShown());
+            expected.push_back(colourValue(cells.back()->shownColour()));
+        }
+    }
+    const auto screen = makeSystemScreen();
+    const ScreenDC dc(*screen);
+    PixelBlock block;
+    QVERIFY(screen->GetBlock(dc.get(), centre.x(), centre.y(), kRadius, block));
+    QCOMPARE(block.size(), 2 * kRadius + 1);
+    QCOMPARE(block.pixels.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const Module1::Colour read = block.pixels[i];
+        if (expected[i] == Module1::kInvalidColour)
+            QCOMPARE(read, Module1::kInvalidColour);
+        else
+            QVERIFY2(readsAs(read, expected[i]),
+                QByteArray::number(qulonglong(i)) + ": " + describe(read, expected[i]));
+    }
+    QCOMPARE(block.centre(), screen->GetPixel(dc.get(), centre.x(), centre.y()));
+    // A centre off the screen reads nothing.
+    QVERIFY(!screen->GetBlock(dc.get(), -1, centre.y(), kRadius, block));
+    QCOMPARE(block.centreX, centre.x());
+}
+
+void TestScreen::warpingMovesThePointer_data()
+{
+    QTest::addColumn<QPoint>("target");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("onto a pixel in the middle") << QPoint(321, 234) << true;
+    QTest::newRow("onto the top left pixel") << QPoint(0, 0) << true;
+    QTest::newRow("not to a position the protocol cannot carry") << QPoint(70000, 5) << false;
+}
+
+void TestScreen::warpingMovesThePointer()
+{
+    QFETCH(QPoint, target);
+    QFETCH(bool, moves);
+    QVERIFY(fakeMotion(600, 500));
+    const auto screen = makeSystemScreen();
+    QCOMPARE(screen->SetCursorPos(target.x(), target.y()), moves);
+    POINT point;
+    QVERIFY(screen->GetCursorPos(point));
+    QCOMPARE(QPoint(point.x, point.y), moves ? target : QPoint(600, 500));
 }
 
 void TestScreen::dropperTipSitsOnTheHotSpot()
