@@ -89,8 +89,9 @@ start() {
 
 # Finds the program's window and where its client area is; waits until it is painted, which the
 # palette shows: its first swatch black and the first of its second row white, within the given
-# seconds (5 unless said). Sets win, and ox and oy, the client area's upper-left corner on screen,
-# which every control's place counts from.
+# seconds (5 unless said). The place is read again on every try: a window manager may still be
+# moving a window it has just mapped. Sets win, and ox and oy, the client area's upper-left corner
+# on screen, which every control's place counts from.
 locate() { # [seconds]
     win=$(timeout 10 xdotool search --sync --onlyvisible --name '^Quorvel$' 2>/dev/null |
         head -n 1) || true
@@ -98,18 +99,26 @@ locate() { # [seconds]
         check "the window appears" shown missing
         return 1
     fi
-    local info
-    info=$(xwininfo -id "$win")
-    ox=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
-    oy=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
-    where palette 0
-    local first=$x,$y
-    where palette 14
-    if [[ $(pixel '#000000' "${first%,*}" "${first#*,}" "${1:-5}") != '#000000' ||
-        $(pixel '#FFFFFF' "$x" "$y" "${1:-5}") != '#FFFFFF' ]]; then
-        check "the window is painted" painted unpainted
-        return 1
-    fi
+    local info try first
+    for ((try = 0; try < ${1:-5} * 10; ++try)); do
+        info=$(xwininfo -id "$win" 2>/dev/null) || info=
+        ox=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+        oy=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+        if [[ -n $ox && -n $oy ]]; then
+            where palette 0
+            first=$x,$y
+            where palette 14
+            if [[ $("$getpixel" "${first%,*}" "${first#*,}" 2>/dev/null) == '#000000' &&
+                $("$getpixel" "$x" "$y" 2>/dev/null) == '#FFFFFF' ]]; then
+                return 0
+            fi
+        fi
+        sleep 0.1
+    done
+    echo "the window at ${ox:-?},${oy:-?}: $(xwininfo -id "$win" 2>&1 | grep -E 'Absolute|Map State' |
+        tr -s ' \n' ' ')" >&2
+    check "the window is painted" painted unpainted
+    return 1
 }
 
 # Waits up to 10 s for the program to end and puts its exit status in $status ("hung" when it
