@@ -2,6 +2,7 @@
 
 #include "ColourValue.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOption>
@@ -129,6 +130,11 @@ void ImageControl::setPicture(const QPixmap& picture)
         clear();
     else
         setPixmap(picture);
+}
+
+void ImageControl::keyPressEvent(QKeyEvent* event)
+{
+    emit keyDown(event->key(), event->modifiers().testFlag(Qt::ShiftModifier));
 }
 
 void ImageControl::mousePressEvent(QMouseEvent* event)

@@ -108,8 +108,11 @@ signals:
     void mouseDown(int button);
     void mouseMove(int buttons);
     void mouseUp(int button);
+    // A key pressed while the image holds the keyboard (a lifted dropper), with Shift or not.
+    void keyDown(int key, bool shift);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

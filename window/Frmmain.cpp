@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QSignalBlocker>
 
 #include <charconv>
 #include <cstdio>
@@ -310,6 +311,8 @@ void Frmmain::setFocusOrder()
 void Frmmain::wireHandlers()
 {
     for (int i = 0; i < int(Img.size()); ++i) {
+        connect(Img[i], &ImageControl::keyDown, this,
+            [this, i](int key, bool shift) { Img_KeyDown(i, key, shift); });
         connect(Img[i], &ImageControl::mouseDown, this, [this, i](int b) { Img_MouseDown(i, b); });
         connect(Img[i], &ImageControl::mouseMove, this, [this, i](int b) { Img_MouseMove(i, b); });
         connect(Img[i], &ImageControl::mouseUp, this, [this, i](int b) { Img_MouseUp(i, b); });
@@ -374,9 +377,11 @@ void Frmmain::Img_MouseDown(int index, int button)
     case PickWay::Live:
         break;
     }
+    m_beforeLift = pickArea();
     setApplicationPointer(Imgbak->Picture(), kDropperHotSpot, devicePixelRatioF());
     Img[std::size_t(index)]->setPicture(QPixmap());
     Img[std::size_t(index)]->grabMouse();
+    Img[std::size_t(index)]->grabKeyboard();
     m_lifted = index;
 }
 
@@ -404,6 +409,8 @@ public:
             return;
         if (const auto channels = std::exchange(m_window.m_heldChannels, std::nullopt))
             m_window.showChannels((*channels)[0], (*channels)[1], (*channels)[2]);
+        if (const auto area = std::exchange(m_window.m_restoreAfterSample, std::nullopt))
+            m_window.restore(*area);
         if (std::exchange(m_window.m_repaintHeld, false))
             QCoreApplication::postEvent(
                 &m_window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
@@ -417,7 +424,15 @@ private:
 
 void Frmmain::Img_MouseMove(int index, int button)
 {
-    if (button != kLeftButton || m_screen->pickWay() != PickWay::Live)
+    if (button != kLeftButton)
+        return;
+    sampleAtPointer(index);
+}
+
+void Frmmain::sampleAtPointer(int index)
+{
+    // Only the lifted dropper samples: not after Escape, though the button is still held.
+    if (index != m_lifted || m_screen->pickWay() != PickWay::Live)
         return;
     const SampleHold hold(*this);
     const ScreenDC dc(*m_screen);
@@ -473,11 +488,84 @@ void Frmmain::Img_MouseUp(int index, int /*button*/)
     // The desktop's picker is up: the dropper stays lifted until it answers.
     if (index == m_desktopPick)
         return;
+    putDown(index);
+}
+
+void Frmmain::putDown(int index)
+{
     resetApplicationPointer();
     Img[std::size_t(index)]->setPicture(Imgbak->Picture());
     Img[std::size_t(index)]->releaseMouse();
+    Img[std::size_t(index)]->releaseKeyboard();
     if (index == m_lifted)
         m_lifted = -1;
+}
+
+void Frmmain::Img_KeyDown(int index, int key, bool shift)
+{
+    if (index != m_lifted)
+        return;
+    if (key == Qt::Key_Escape) {
+        cancelDrag(index);
+        return;
+    }
+    int dx = 0;
+    int dy = 0;
+    switch (key) {
+    case Qt::Key_Left:
+        dx = -1;
+        break;
+    case Qt::Key_Right:
+        dx = 1;
+        break;
+    case Qt::Key_Up:
+        dy = -1;
+        break;
+    case Qt::Key_Down:
+        dy = 1;
+        break;
+    default:
+        return;
+    }
+    const int step = shift ? 10 : 1;
+    POINT at;
+    if (!m_screen->GetCursorPos(at))
+        return;
+    // The screen's far edges stop the pointer by themselves; the near ones are at 0.
+    if (!m_screen->SetCursorPos(std::max(at.x + dx * step, 0), std::max(at.y + dy * step, 0)))
+        return;
+    sampleAtPointer(index);
+}
+
+void Frmmain::cancelDrag(int index)
+{
+    putDown(index);
+    if (m_samplesRunning > 0)
+        m_restoreAfterSample = m_beforeLift;
+    else
+        restore(m_beforeLift);
+}
+
+Frmmain::PickArea Frmmain::pickArea() const
+{
+    PickArea area;
+    for (std::size_t i = 0; i < 3; ++i) {
+        area.colours[i] = Lblckcol[i]->BackColor();
+        area.codes[i] = TxtBGR_WEB[i]->text();
+        area.readout[i] = LblRGB[i]->text();
+    }
+    return area;
+}
+
+void Frmmain::restore(const PickArea& area)
+{
+    // As it was, not as the codes would parse: the fields' Change handling stays out of it.
+    for (std::size_t i = 0; i < 3; ++i) {
+        const QSignalBlocker quiet(TxtBGR_WEB[i]);
+        TxtBGR_WEB[i]->setText(area.codes[i]);
+        Lblckcol[i]->setBackColor(area.colours[i]);
+        LblRGB[i]->setText(area.readout[i]);
+    }
 }
 
 void Frmmain::dropLiftedDropper()

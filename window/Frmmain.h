@@ -97,6 +97,25 @@ private:
     class SampleHold;
     // Ends a drag the window can no longer finish with a button release (minimised, hidden).
     void dropLiftedDropper();
+    // Keys while a dropper is lifted: the arrows move the pointer by one device pixel (with
+    // Shift, ten) and sample there; Escape gives the pick up.
+    void Img_KeyDown(int index, int key, bool shift);
+    // Reads the pixel under the pointer into a lifted dropper's slot: a move's sample.
+    void sampleAtPointer(int index);
+    // Puts a lifted dropper down: the default pointer, its picture, the pointer and the keyboard
+    // given back.
+    void putDown(int index);
+    // Gives up the pick: the dropper is put down and A, B, C, their codes and the readout are
+    // what they were before the press.
+    void cancelDrag(int index);
+    // What a cancelled pick restores.
+    struct PickArea {
+        std::array<Module1::Colour, 3> colours;
+        std::array<QString, 3> codes;
+        std::array<QString, 3> readout;
+    };
+    PickArea pickArea() const;
+    void restore(const PickArea& area);
     void TxtBGR_WEB_Change(int index);
     void MixUpdate();
 
@@ -130,6 +149,10 @@ private:
     int m_lifted = -1;
     // The dropper waiting for the desktop's picker, or -1.
     int m_desktopPick = -1;
+    // The pick area as it was when the dropper was lifted, for Escape.
+    PickArea m_beforeLift;
+    // A pick given up inside a sample is restored once the sample has ended.
+    std::optional<PickArea> m_restoreAfterSample;
     // Start-up has filled the rows: from now on a changed row is saved.
     bool m_loaded = false;
     bool m_closed = false;

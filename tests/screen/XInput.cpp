@@ -81,6 +81,33 @@ bool fakeButton(int button, bool press)
         press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, static_cast<std::uint8_t>(button), 0, 0);
 }
 
+bool fakeKey(std::uint32_t keysym, bool press)
+{
+    Display& d = display();
+    if (!d.screen)
+        return false;
+    xcb_connection_t* connection = d.connection.get();
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const int first = setup->min_keycode;
+    const int count = setup->max_keycode - first + 1;
+    const Reply<xcb_get_keyboard_mapping_reply_t> mapping { xcb_get_keyboard_mapping_reply(
+        connection,
+        xcb_get_keyboard_mapping(connection, setup->min_keycode, static_cast<std::uint8_t>(count)),
+        nullptr) };
+    if (!mapping || mapping->keysyms_per_keycode == 0)
+        return false;
+    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    const int length = xcb_get_keyboard_mapping_keysyms_length(mapping.get());
+    for (int i = 0; i < length; ++i) {
+        if (keysyms[i] == keysym) {
+            const int keycode = first + i / mapping->keysyms_per_keycode;
+            return fakeInput(
+                press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, static_cast<std::uint8_t>(keycode), 0, 0);
+        }
+    }
+    return false;
+}
+
 QSize rootSize()
 {
     const xcb_screen_t* screen = display().screen;

@@ -20,6 +20,10 @@ bool fakeMotion(int x, int y);
 // pointer's position.
 bool fakeButton(int button, bool press);
 
+// Presses or releases the key that types an X keysym (for instance 0xff51, Left), through XTest.
+// False when no key of the keyboard types it.
+bool fakeKey(std::uint32_t keysym, bool press);
+
 // The size of the root window; empty when there is no display.
 QSize rootSize();
 

@@ -5,6 +5,8 @@
 
 #include "Screen.h"
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 
 struct FakeScreen : Screen {
@@ -33,9 +35,17 @@ struct FakeScreen : Screen {
         point = cursor;
         return true;
     }
-    Module1::Colour GetPixel(HDC dc, std::int32_t, std::int32_t) override
+    Module1::Colour GetPixel(HDC dc, std::int32_t x, std::int32_t y) override
     {
-        return dc ? pixel : Module1::kInvalidColour;
+        if (!dc)
+            return Module1::kInvalidColour;
+        return pixelAt ? pixelAt(x, y) : pixel;
+    }
+    bool SetCursorPos(std::int32_t x, std::int32_t y) override
+    {
+        // A screen of 1280 x 1024 pixels, whose edges stop the pointer as a real one's do.
+        cursor = { std::clamp(x, 0, 1279), std::clamp(y, 0, 1023) };
+        return true;
     }
 
     PickWay pickWay() const override { return way; }
@@ -62,6 +72,8 @@ struct FakeScreen : Screen {
 
     POINT cursor;
     Module1::Colour pixel = 0;
+    // When set, the pixel at each position instead.
+    std::function<Module1::Colour(std::int32_t, std::int32_t)> pixelAt;
     PickWay way = PickWay::Live;
     std::string why;
     int desktopPicks = 0;

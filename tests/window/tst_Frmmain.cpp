@@ -493,6 +493,96 @@ private slots:
         QCOMPARE(w->Lblckcol[2]->BackColor(), RGB(128, 0, 0));
     }
 
+    void keysWhileLifted_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<QPoint>("to");
+        QTest::newRow("right moves one pixel right")
+            << int(Qt::Key_Right) << false << QPoint(100, 50) << QPoint(101, 50);
+        QTest::newRow("left moves one pixel left")
+            << int(Qt::Key_Left) << false << QPoint(100, 50) << QPoint(99, 50);
+        QTest::newRow("up moves one pixel up")
+            << int(Qt::Key_Up) << false << QPoint(100, 50) << QPoint(100, 49);
+        QTest::newRow("down moves one pixel down")
+            << int(Qt::Key_Down) << false << QPoint(100, 50) << QPoint(100, 51);
+        QTest::newRow("shift and right move ten pixels")
+            << int(Qt::Key_Right) << true << QPoint(100, 50) << QPoint(110, 50);
+        QTest::newRow("shift and up stop at the top edge")
+            << int(Qt::Key_Up) << true << QPoint(100, 4) << QPoint(100, 0);
+        QTest::newRow("left stops at the left edge")
+            << int(Qt::Key_Left) << false << QPoint(0, 7) << QPoint(0, 7);
+        QTest::newRow("shift and down stop at the bottom edge")
+            << int(Qt::Key_Down) << true << QPoint(9, 1020) << QPoint(9, 1023);
+    }
+
+    void keysWhileLifted()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, shift);
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, to);
+        const auto w = makeWindow();
+        // Every pixel its own colour, so a sample one pixel off shows.
+        m_screen->pixelAt
+            = [](std::int32_t x, std::int32_t y) { return RGB(x % 256, y % 256, 77); };
+        m_screen->cursor = { from.x(), from.y() };
+        ImageControl* img = w->Img[0];
+        sendMouse(img, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(QWidget::keyboardGrabber(), img);
+        QKeyEvent press(QEvent::KeyPress, key, shift ? Qt::ShiftModifier : Qt::NoModifier);
+        QCoreApplication::sendEvent(img, &press);
+        QCOMPARE(QPoint(m_screen->cursor.x, m_screen->cursor.y), to);
+        QCOMPARE(QPoint(w->ptCursor.x, w->ptCursor.y), to);
+        QCOMPARE(w->Lblckcol[0]->BackColor(), RGB(to.x() % 256, to.y() % 256, 77));
+        sendMouse(img, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(QWidget::keyboardGrabber(), nullptr);
+        QCOMPARE(QWidget::mouseGrabber(), nullptr);
+        // Keys at rest move nothing.
+        QKeyEvent again(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(img, &again);
+        QCOMPARE(QPoint(m_screen->cursor.x, m_screen->cursor.y), to);
+    }
+
+    void escapeGivesThePickUp()
+    {
+        const auto w = makeWindow();
+        w->TxtBGR_WEB[0]->setText("1FF00");
+        w->TxtBGR_WEB[1]->setText("#204060");
+        w->CmdB(2)->click();
+        std::array<Colour, 3> colours {};
+        std::array<QString, 3> codes;
+        for (std::size_t i = 0; i < 3; ++i) {
+            colours[i] = w->Lblckcol[i]->BackColor();
+            codes[i] = w->TxtBGR_WEB[i]->text();
+        }
+        const QString before = readout(*w);
+
+        ImageControl* img = w->Img[0];
+        m_screen->pixel = RGB(200, 10, 99);
+        sendMouse(img, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(img, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(w->Lblckcol[0]->BackColor(), RGB(200, 10, 99));
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(img, &escape);
+
+        for (std::size_t i = 0; i < 3; ++i) {
+            QCOMPARE(w->Lblckcol[i]->BackColor(), colours[i]);
+            QCOMPARE(w->TxtBGR_WEB[i]->text(), codes[i]);
+        }
+        QCOMPARE(readout(*w), before);
+        QVERIFY(!img->Picture().isNull());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(QWidget::mouseGrabber(), nullptr);
+        QCOMPARE(QWidget::keyboardGrabber(), nullptr);
+        // The button is still down: moves sample nothing more, and the release changes nothing.
+        sendMouse(img, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        sendMouse(img, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(w->Lblckcol[0]->BackColor(), colours[0]);
+        QCOMPARE(readout(*w), before);
+    }
+
     void unreadablePixelChangesNothing()
     {
         const auto w = makeWindow();

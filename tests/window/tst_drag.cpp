@@ -6,6 +6,7 @@
 
 #include "ColourValue.h"
 
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -95,6 +96,109 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(m_window->Lblckcol[std::size_t(dropper)]->BackColor(), kept);
     }
+
+    void keysNudgeTheDropperAndEscapeGivesUp()
+    {
+        // A row of one-pixel cells, each its own colour: a nudge one pixel off shows.
+        std::vector<std::unique_ptr<SolidWindow>> cells;
+        for (int i = 0; i < 12; ++i) {
+            cells.push_back(std::make_unique<SolidWindow>(
+                QRect(800 + i, 700, 1, 1), QColor(20 * i + 10, 255 - 20 * i, 3 * i)));
+            QVERIFY(cells.back()->isShown());
+        }
+        const auto cell
+            = [&](int i) { return valueFromQColor(cells[std::size_t(i)]->shownColour()); };
+        m_window->TxtBGR_WEB[0]->setText("#123456");
+        const QString codeBefore = m_window->TxtBGR_WEB[0]->text();
+        const Colour mixBefore = m_window->Lblckcol[2]->BackColor();
+        ImageControl* img = m_window->Img[0];
+
+        const QPoint start = dropperSpot(0);
+        QVERIFY(fakeMotion(start.x(), start.y()));
+        QVERIFY(fakeButton(1, true));
+        QTRY_VERIFY(img->Picture().isNull());
+        QVERIFY(fakeMotion(800, 700));
+        QTRY_COMPARE(m_window->Lblckcol[0]->BackColor(), cell(0));
+
+        constexpr std::uint32_t kLeft = 0xff51;
+        constexpr std::uint32_t kRight = 0xff53;
+        constexpr std::uint32_t kShift = 0xffe1;
+        constexpr std::uint32_t kEscape = 0xff1b;
+        const auto tap
+            = [](std::uint32_t keysym) { return fakeKey(keysym, true) && fakeKey(keysym, false); };
+        QVERIFY(tap(kRight));
+        QTRY_COMPARE(m_window->Lblckcol[0]->BackColor(), cell(1));
+        QCOMPARE(m_window->ptCursor.x, 801);
+        QVERIFY(fakeKey(kShift, true));
+        QVERIFY(tap(kRight));
+        QVERIFY(fakeKey(kShift, false));
+        QTRY_COMPARE(m_window->Lblckcol[0]->BackColor(), cell(11));
+        QCOMPARE(m_window->ptCursor.x, 811);
+        QVERIFY(tap(kLeft));
+        QTRY_COMPARE(m_window->Lblckcol[0]->BackColor(), cell(10));
+
+        QVERIFY(tap(kEscape));
+        QTRY_VERIFY(!img->Picture().isNull());
+        QCOMPARE(m_window->TxtBGR_WEB[0]->text(), codeBefore);
+        QCOMPARE(m_window->Lblckcol[0]->BackColor(), RGB(0x12, 0x34, 0x56));
+        QCOMPARE(m_window->Lblckcol[2]->BackColor(), mixBefore);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(fakeMotion(805, 700));
+        QVERIFY(fakeButton(1, false));
+        QTest::qWait(50);
+        QCOMPARE(m_window->Lblckcol[0]->BackColor(), RGB(0x12, 0x34, 0x56));
+        expectPointerAndKeyboardFree();
+
+        // And after a drag that ends with the release.
+        QVERIFY(fakeMotion(start.x(), start.y()));
+        QVERIFY(fakeButton(1, true));
+        QTRY_VERIFY(img->Picture().isNull());
+        QVERIFY(fakeMotion(803, 700));
+        QTRY_COMPARE(m_window->Lblckcol[0]->BackColor(), cell(3));
+        QVERIFY(fakeButton(1, false));
+        QTRY_VERIFY(!img->Picture().isNull());
+        expectPointerAndKeyboardFree();
+    }
+
+private:
+    // Another window gets the next click and the next key: the dropper holds neither.
+    void expectPointerAndKeyboardFree()
+    {
+        QLineEdit other;
+        other.setGeometry(300, 800, 120, 24);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        int presses = 0;
+        PressCounter counter(presses);
+        other.installEventFilter(&counter);
+        const QPoint centre = other.mapToGlobal(other.rect().center());
+        QVERIFY(fakeMotion(centre.x(), centre.y()));
+        QVERIFY(fakeButton(1, true));
+        QVERIFY(fakeButton(1, false));
+        QTRY_COMPARE(presses, 1);
+        other.activateWindow();
+        other.setFocus();
+        QTRY_VERIFY(other.hasFocus());
+        QVERIFY(fakeKey(0x61, true)); // a
+        QVERIFY(fakeKey(0x61, false));
+        QTRY_COMPARE(other.text(), QString("a"));
+        QCOMPARE(QWidget::mouseGrabber(), nullptr);
+        QCOMPARE(QWidget::keyboardGrabber(), nullptr);
+    }
+
+    struct PressCounter : QObject {
+        explicit PressCounter(int& count)
+            : m_count(count)
+        {
+        }
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::MouseButtonPress)
+                ++m_count;
+            return false;
+        }
+        int& m_count;
+    };
 };
 
 QTEST_MAIN(TestDrag)
