@@ -2,6 +2,7 @@
 
 #include "ColourValue.h"
 #include "FrmDig.h"
+#include "Magnifier.h"
 #include "Module1.h"
 #include "Pictures.h"
 #include "Toolkit.h"
@@ -164,9 +165,14 @@ Frmmain::Frmmain(std::filesystem::path programDir, std::unique_ptr<Screen> scree
     , m_screen(std::move(screen))
     , m_codeFieldStyle(new CodeFieldStyle())
     , m_saveTimer(new QTimer(this))
+    , m_magnifier(new Magnifier(this))
+    , m_resample(new QTimer(this))
     , m_unsavedMark(new WarningMark(Fre))
 {
     m_codeFieldStyle->setParent(this);
+    m_resample->setSingleShot(true);
+    m_resample->setInterval(Magnifier::kSettleMs);
+    connect(m_resample, &QTimer::timeout, this, &Frmmain::sampleLater);
     m_saveTimer->setSingleShot(true);
     m_saveTimer->setInterval(kSaveDelayMs);
     connect(m_saveTimer, &QTimer::timeout, this, &Frmmain::saveFavourites);
@@ -378,6 +384,8 @@ void Frmmain::Img_MouseDown(int index, int button)
         break;
     }
     m_beforeLift = pickArea();
+    m_resample->stop();
+    m_sampleAtRelease.reset();
     setApplicationPointer(Imgbak->Picture(), kDropperHotSpot, devicePixelRatioF());
     Img[std::size_t(index)]->setPicture(QPixmap());
     Img[std::size_t(index)]->grabMouse();
@@ -438,10 +446,38 @@ void Frmmain::sampleAtPointer(int index)
     const ScreenDC dc(*m_screen);
     if (!m_screen->GetCursorPos(ptCursor))
         return;
-    const Colour colour = m_screen->GetPixel(dc.get(), ptCursor.x, ptCursor.y);
+    // Pixels under the magnifier, or just left by it, are not yet the screen's own: the
+    // magnifier goes, and the sample waits for the windows beneath to paint them again.
+    if (m_magnifier->covers(magnifier::shownPixels(ptCursor.x, ptCursor.y, Magnifier::kRadius))) {
+        m_magnifier->putAway();
+        m_resample->start();
+        return;
+    }
+    // One read for the colour and the magnifier's picture: its centre is the sampled pixel.
+    PixelBlock block;
+    if (!m_screen->GetBlock(dc.get(), ptCursor.x, ptCursor.y, Magnifier::kRadius, block))
+        return;
+    m_magnifier->showBlock(block);
+    takeSample(index, block.centre());
+}
+
+void Frmmain::sampleLater()
+{
+    if (m_lifted >= 0) {
+        sampleAtPointer(m_lifted);
+        return;
+    }
+    // Released while the sample waited: the pixel where the button went up.
+    const auto last = std::exchange(m_sampleAtRelease, std::nullopt);
+    if (!last)
+        return;
+    const SampleHold hold(*this);
+    const ScreenDC dc(*m_screen);
+    const Colour colour = m_screen->GetPixel(dc.get(), last->at.x, last->at.y);
     if (colour == Module1::kInvalidColour)
         return;
-    takeSample(index, colour);
+    ptCursor = last->at;
+    takeSample(last->index, colour);
 }
 
 void Frmmain::takeSample(int index, Colour colour)
@@ -488,11 +524,18 @@ void Frmmain::Img_MouseUp(int index, int /*button*/)
     // The desktop's picker is up: the dropper stays lifted until it answers.
     if (index == m_desktopPick)
         return;
+    const bool waiting = index == m_lifted && m_resample->isActive();
     putDown(index);
+    POINT at;
+    if (waiting && m_screen->GetCursorPos(at))
+        m_sampleAtRelease = ReleasedSample { index, at };
 }
 
 void Frmmain::putDown(int index)
 {
+    m_magnifier->putAway();
+    m_resample->stop();
+    m_sampleAtRelease.reset();
     resetApplicationPointer();
     Img[std::size_t(index)]->setPicture(Imgbak->Picture());
     Img[std::size_t(index)]->releaseMouse();

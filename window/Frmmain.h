@@ -23,6 +23,8 @@
 #include <optional>
 #include <vector>
 
+class Magnifier;
+
 class Frmmain : public QWidget {
     Q_OBJECT
 public:
@@ -100,8 +102,11 @@ private:
     // Keys while a dropper is lifted: the arrows move the pointer by one device pixel (with
     // Shift, ten) and sample there; Escape gives the pick up.
     void Img_KeyDown(int index, int key, bool shift);
-    // Reads the pixel under the pointer into a lifted dropper's slot: a move's sample.
+    // Reads the pixel under the pointer into a lifted dropper's slot, and shows it magnified: a
+    // move's sample.
     void sampleAtPointer(int index);
+    // A sample that had to wait for the magnifier to leave the pixels it needs.
+    void sampleLater();
     // Puts a lifted dropper down: the default pointer, its picture, the pointer and the keyboard
     // given back.
     void putDown(int index);
@@ -144,6 +149,14 @@ private:
     std::filesystem::path m_loadFrom;
     CodeFieldStyle* m_codeFieldStyle;
     QTimer* m_saveTimer;
+    Magnifier* m_magnifier;
+    QTimer* m_resample;
+    // Where the button went up while a sample waited; that pixel is the pick.
+    struct ReleasedSample {
+        int index;
+        POINT at;
+    };
+    std::optional<ReleasedSample> m_sampleAtRelease;
     QWidget* m_unsavedMark;
     // The dropper lifted by a left press, or -1 while both are at rest.
     int m_lifted = -1;

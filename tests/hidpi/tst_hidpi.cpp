@@ -208,6 +208,40 @@ private:
         }
     }
 
+    // The magnifier shows device pixels: each cell in a square of 8 device pixels, the sampled
+    // one in the middle, on the pointer's monitor and clear of the pixels it shows.
+    void verifyMagnifier(QPoint target, QPoint origin,
+        const std::vector<std::unique_ptr<SolidWindow>>& cells, const QRect& monitor)
+    {
+        auto* magnifier = m_window->findChild<QWidget*>(QStringLiteral("magnifier"));
+        QVERIFY(magnifier);
+        QTRY_VERIFY(magnifier->isVisible());
+        // Its place in device pixels: Qt keeps a screen's top left and scales from it.
+        const auto deviceBox = [&] {
+            const QRect logical = magnifier->geometry();
+            const QScreen* screen = magnifier->screen();
+            const QPoint corner = screen->geometry().topLeft();
+            const qreal ratio = screen->devicePixelRatio();
+            return QRect(corner + (logical.topLeft() - corner) * ratio, logical.size() * ratio);
+        };
+        const auto shows = [&](int column, int row) {
+            const QRect box = deviceBox();
+            const QPoint offset = origin + QPoint(column, row) - target;
+            const QPoint at = box.topLeft()
+                + QPoint(1 + 8 * (offset.x() + 7) + 4, 1 + 8 * (offset.y() + 7) + 4);
+            const QImage pixel = m_x.grab(QRect(at, QSize(1, 1)));
+            return pixel.isNull() ? QColor() : QColor(pixel.pixel(0, 0));
+        };
+        for (int row = 0; row < kCells; ++row) {
+            for (int column = 0; column < kCells; ++column)
+                QTRY_COMPARE(
+                    shows(column, row), cells[std::size_t(row * kCells + column)]->shownColour());
+        }
+        const QRect box = deviceBox();
+        QVERIFY(monitor.contains(box));
+        QVERIFY(!box.intersects(QRect(target - QPoint(7, 7), QSize(15, 15))));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -325,6 +359,7 @@ private slots:
                                                .arg(column)
                                                .arg(row)
                                                .arg(monitor)));
+                verifyMagnifier(target, origin, cells, screen);
             }
         }
 

@@ -405,12 +405,16 @@ private slots:
         }
         QStringList unexpected;
         for (QWidget* widget : painted.widgets) {
+            // The magnifier is a window of its own, beside the pointer.
+            if (widget->window() != w.get())
+                continue;
             if (!expected.contains(widget))
                 unexpected << widget->metaObject()->className() + QString(" at ")
                         + QString::number(widget->x()) + "," + QString::number(widget->y());
         }
         QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join("; ")));
-        QCOMPARE(painted.widgets.size(), expected.size());
+        for (QWidget* widget : expected)
+            QVERIFY(painted.widgets.contains(widget));
     }
 
     void desktopPicks_data()

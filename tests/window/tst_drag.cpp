@@ -2,6 +2,7 @@
 // colours, outside the program's own window, picks their exact pixels into A or B, and C follows
 // as their mix.
 #include "Frmmain.h"
+#include "Screen.h"
 #include "XInput.h"
 
 #include "ColourValue.h"
@@ -10,7 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
 #include <memory>
+#include <utility>
 
 using Module1::Colour;
 using Module1::RGB;
@@ -158,6 +161,65 @@ private slots:
         QVERIFY(fakeButton(1, false));
         QTRY_VERIFY(!img->Picture().isNull());
         expectPointerAndKeyboardFree();
+    }
+
+    void magnifierShowsTheSampledPixels_data()
+    {
+        QTest::addColumn<QPoint>("centre");
+        QTest::newRow("in the middle of the screen") << QPoint(900, 650);
+        QTest::newRow("at the left edge") << QPoint(0, 650);
+        QTest::newRow("at the bottom right corner")
+            << QPoint(rootSize().width() - 1, rootSize().height() - 1);
+    }
+
+    void magnifierShowsTheSampledPixels()
+    {
+        // One-pixel cells, each its own colour, around the centre.
+        QFETCH(QPoint, centre);
+        constexpr int kCells = 2;
+        const QRect screen(QPoint(0, 0), rootSize());
+        std::vector<std::unique_ptr<SolidWindow>> cells;
+        std::map<std::pair<int, int>, Colour> shown;
+        for (int dy = -kCells; dy <= kCells; ++dy) {
+            for (int dx = -kCells; dx <= kCells; ++dx) {
+                const QPoint at = centre + QPoint(dx, dy);
+                if (!screen.contains(at))
+                    continue;
+                cells.push_back(std::make_unique<SolidWindow>(QRect(at, QSize(1, 1)),
+                    QColor(120 + 30 * dx, 120 + 30 * dy, 60 + 10 * (dx + dy))));
+                QVERIFY(cells.back()->isShown());
+                shown[{ dx, dy }] = valueFromQColor(cells.back()->shownColour());
+            }
+        }
+        auto* magnifier = m_window->findChild<QWidget*>("magnifier");
+        QVERIFY(magnifier);
+        const QPoint start = dropperSpot(1);
+        QVERIFY(fakeMotion(start.x(), start.y()));
+        QVERIFY(fakeButton(1, true));
+        QTRY_VERIFY(m_window->Img[1]->Picture().isNull());
+        QVERIFY(fakeMotion(centre.x(), centre.y()));
+        QTRY_COMPARE(m_window->Lblckcol[1]->BackColor(), shown.at({ 0, 0 }));
+        QTRY_VERIFY(magnifier->isVisible());
+
+        // On the screen, clear of the pixels it shows: a square of 8 of its pixels for each.
+        const QRect box = magnifier->geometry();
+        QVERIFY(screen.contains(box));
+        QVERIFY(!box.intersects(QRect(centre - QPoint(7, 7), QSize(15, 15))));
+        const auto systemScreen = makeSystemScreen();
+        const ScreenDC dc(*systemScreen);
+        const auto cellOnScreen = [&](int dx, int dy) {
+            const QPoint at = box.topLeft() + QPoint(1 + 8 * (dx + 7) + 4, 1 + 8 * (dy + 7) + 4);
+            return systemScreen->GetPixel(dc.get(), at.x(), at.y());
+        };
+        for (int dy = -kCells; dy <= kCells; ++dy) {
+            for (int dx = -kCells; dx <= kCells; ++dx) {
+                const auto cell = shown.find({ dx, dy });
+                const Colour expected = cell != shown.end() ? cell->second : RGB(64, 64, 64);
+                QTRY_COMPARE(cellOnScreen(dx, dy), expected);
+            }
+        }
+        QVERIFY(fakeButton(1, false));
+        QTRY_VERIFY(!magnifier->isVisible());
     }
 
 private:

@@ -1,0 +1,59 @@
+// The magnifier: while a dropper is lifted, a small frameless window beside the pointer shows the
+// screen's device pixels around it, enlarged, in a light grid, the sampled pixel framed in a
+// colour that stands out against it, and its code below.
+//
+// Its picture is the very block the sample read, so it shows what the dropper took. It never
+// stands over the pixels it shows (see MagnifierPlace.h), and it remembers where it stood a
+// moment ago: pixels it has just left may not be painted again yet by the window beneath, so a
+// sample there has to wait (covers()).
+#pragma once
+
+#include "MagnifierPlace.h"
+#include "Screen.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QWidget>
+
+#include <vector>
+
+class Magnifier : public QWidget {
+    Q_OBJECT
+public:
+    // The pixels shown: 15 x 15, each 8 x 8 device pixels.
+    static constexpr int kRadius = 7;
+    static constexpr int kZoom = 8;
+    // How long pixels the magnifier has left stay doubtful.
+    static constexpr int kSettleMs = 60;
+
+    explicit Magnifier(QWidget* parent = nullptr);
+
+    // Shows the block, its centre's code below it, beside the block's centre on that pixel's
+    // monitor.
+    void showBlock(const PixelBlock& block);
+    // Whether the magnifier stands over any of these device pixels, or stood over them less than
+    // kSettleMs ago.
+    bool covers(const magnifier::Box& pixels) const;
+    // Takes the magnifier off the screen, remembering where it stood.
+    void putAway();
+
+    // Where it stands, in device pixels; empty while hidden.
+    magnifier::Box box() const { return isVisible() ? m_box : magnifier::Box {}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void leave(const magnifier::Box& box);
+
+    QImage m_pixels;
+    QString m_code;
+    magnifier::Box m_box;
+    // Places it has left, and when.
+    struct Left {
+        magnifier::Box box;
+        qint64 at;
+    };
+    std::vector<Left> m_left;
+    QElapsedTimer m_clock;
+};
