@@ -527,8 +527,10 @@ void Frmmain::Img_MouseUp(int index, int /*button*/)
     const bool waiting = index == m_lifted && m_resample->isActive();
     putDown(index);
     POINT at;
-    if (waiting && m_screen->GetCursorPos(at))
+    if (waiting && m_screen->GetCursorPos(at)) {
         m_sampleAtRelease = ReleasedSample { index, at };
+        m_resample->start();
+    }
 }
 
 void Frmmain::putDown(int index)

@@ -549,6 +549,45 @@ private slots:
         QCOMPARE(QPoint(m_screen->cursor.x, m_screen->cursor.y), to);
     }
 
+    void aSampleWaitsForTheMagnifierToLeaveThePixelsItNeeds_data()
+    {
+        QTest::addColumn<bool>("releasedWhileWaiting");
+        QTest::newRow("still lifted, the sample follows") << false;
+        QTest::newRow("released meanwhile, the pixel under the release is the pick") << true;
+    }
+
+    void aSampleWaitsForTheMagnifierToLeaveThePixelsItNeeds()
+    {
+        // The magnifier stands beside the pointer; a pointer that jumps onto it must not read it,
+        // nor the pixels beneath before their window has painted them again.
+        QFETCH(bool, releasedWhileWaiting);
+        const auto w = makeWindow();
+        m_screen->pixelAt = [](std::int32_t x, std::int32_t y) { return RGB(x % 256, y % 256, 5); };
+        auto* magnifier = w->findChild<QWidget*>("magnifier");
+        QVERIFY(magnifier);
+        ImageControl* img = w->Img[0];
+        m_screen->cursor = { 100, 100 };
+        sendMouse(img, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(img, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(w->Lblckcol[0]->BackColor(), RGB(100, 100, 5));
+        QVERIFY(magnifier->isVisible());
+        const QPoint inside = magnifier->geometry().center();
+
+        m_screen->cursor = { inside.x(), inside.y() };
+        sendMouse(img, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        QVERIFY(!magnifier->isVisible());
+        QCOMPARE(w->Lblckcol[0]->BackColor(), RGB(100, 100, 5));
+        if (releasedWhileWaiting)
+            sendMouse(img, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        const Colour there = RGB(inside.x() % 256, inside.y() % 256, 5);
+        QTRY_COMPARE(w->Lblckcol[0]->BackColor(), there);
+        QCOMPARE(w->TxtBGR_WEB[0]->text(), QString::fromStdString(Module1::colourCode(there)));
+        QCOMPARE(magnifier->isVisible(), !releasedWhileWaiting);
+        if (!releasedWhileWaiting)
+            sendMouse(img, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        QVERIFY(!magnifier->isVisible());
+    }
+
     void escapeGivesThePickUp()
     {
         const auto w = makeWindow();
