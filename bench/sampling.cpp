@@ -201,6 +201,14 @@ public:
     {
         return m_inner->GetPixel(dc, x, y);
     }
+    bool GetBlock(HDC dc, std::int32_t x, std::int32_t y, int radius, PixelBlock& block) override
+    {
+        return m_inner->GetBlock(dc, x, y, radius, block);
+    }
+    bool SetCursorPos(std::int32_t x, std::int32_t y) override
+    {
+        return m_inner->SetCursorPos(x, y);
+    }
 
     // Samples at most inside another one: the most running at once, less the outermost.
     int deepestNesting() const { return std::max(0, mostRunning - 1); }

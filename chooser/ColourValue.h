@@ -11,7 +11,11 @@
 
 inline QColor qColorFromValue(Module1::Colour value)
 {
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    Module1::ColToRGB(value, red, green, blue);
+    return QColor(red, green, blue);
 }
 
 // A colour given in another model (HSV, CMYK, ...) is read through its RGB form; an invalid colour
@@ -19,5 +23,5 @@ inline QColor qColorFromValue(Module1::Colour value)
 inline Module1::Colour valueFromQColor(const QColor& colour)
 {
     const QColor rgb = colour.toRgb();
-    return rgb.red() | (rgb.green() << 8) | (rgb.blue() << 16);
+    return Module1::RGB(rgb.red(), rgb.green(), rgb.blue());
 }

@@ -54,7 +54,6 @@ namespace {
     // its first 65535 bytes. The window's texts are at most a few characters long.
 
     constexpr std::size_t kMaxText = 0xFFFF;
-    constexpr std::int32_t kFavourites = 7;
     constexpr std::uint32_t kMaxColour = 0xFFFFFF;
 
     void putU16(std::vector<std::uint8_t>& out, std::uint16_t value)
@@ -623,10 +622,10 @@ std::optional<tLiked> decodeLiked(std::span<const std::uint8_t> bytes)
     if (!in.i32(record.lngMax) || !in.text(record.strReserved))
         return std::nullopt;
 
-    if (record.lngMax < kFavourites - 1
+    if (record.lngMax < kFavouriteCount - 1
         || static_cast<std::int64_t>(count) < static_cast<std::int64_t>(record.lngMax) + 1)
         return std::nullopt;
-    for (std::int32_t k = 0; k < kFavourites; ++k) {
+    for (std::int32_t k = 0; k < kFavouriteCount; ++k) {
         if (!isColourText(record.strCol[static_cast<std::size_t>(k)]))
             return std::nullopt;
     }

@@ -17,6 +17,9 @@ namespace mPlFile {
 
 inline constexpr const char* kLikedFileName = "Liked.Dat";
 
+// The favourite colours the program keeps: the record's first seven entries, rows 0 to 6.
+inline constexpr int kFavouriteCount = 7;
+
 // Liked.Dat files larger than this are not read, so a stray huge file cannot exhaust memory.
 inline constexpr std::uintmax_t kLikedMaxBytes = 1024 * 1024;
 

@@ -73,7 +73,13 @@ public:
     // Called once for every element, element 0 included, to connect its handlers with its index.
     using Wiring = std::function<void(Control*, int)>;
 
-    explicit ControlArray(Control* first) { m_items.push_back(first); }
+    // Element 0, and the array's name: each element is named by it and its index ("CmdA3").
+    ControlArray(Control* first, const QString& name)
+        : m_name(name)
+    {
+        first->setObjectName(m_name + QLatin1Char('0'));
+        m_items.push_back(first);
+    }
 
     Control* operator()(int index) const { return m_items.at(std::size_t(index)); }
     int count() const { return int(m_items.size()); }
@@ -90,7 +96,7 @@ public:
     {
         const Control& first = *m_items.front();
         auto* control = new Control(first.parentWidget());
-        control->setObjectName(first.objectName());
+        control->setObjectName(m_name + QString::number(count()));
         controlarray::copyCommon(first, *control);
         controlarray::copySettings(first, *control);
         control->hide();
@@ -101,6 +107,7 @@ public:
     }
 
 private:
+    QString m_name;
     std::vector<Control*> m_items;
     Wiring m_wiring;
 };

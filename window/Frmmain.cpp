@@ -30,6 +30,8 @@ namespace {
 constexpr TwipsRect kClientArea { 4335, 2910, 5085, 3285 };
 constexpr TwipsRect kFre { 2400, 600, 2535, 2175 };
 constexpr TwipsRect kPic { 0, 240, 2535, 1815 };
+// Row 0 as designed; start-up lays the row out again side by side from the left edge, so of
+// these lefts only the design's own record remains (the widths and heights are used).
 constexpr TwipsRect kCmdA { 0, 0, 255, 255 };
 constexpr TwipsRect kCmdB { 240, 0, 255, 255 };
 constexpr TwipsRect kCmdC { 480, 0, 255, 255 };
@@ -66,10 +68,8 @@ const char* const kBlackCode = "#000000";
 constexpr int kCaptionPixels = 12;
 constexpr int kFieldPixels = 11;
 
-constexpr int kFavouriteRows = 7;
+constexpr int kFavouriteRows = mPlFile::kFavouriteCount;
 constexpr int kPaletteSwatches = 28;
-
-Frmmain* s_instance = nullptr;
 
 // Favourites changed but not yet written. Kept apart from the widgets, so that a program ended
 // by exit() (the X server going away) can still write them on its way out.
@@ -146,15 +146,15 @@ Frmmain::Frmmain(std::filesystem::path programDir, std::unique_ptr<Screen> scree
     : QWidget(parent)
     , Fre(new QWidget(this))
     , Pic(new QWidget(Fre))
-    , CmdA(new QPushButton(Pic))
-    , CmdB(new QPushButton(Pic))
-    , CmdC(new QPushButton(Pic))
-    , LblsavCol(new ColourLabel(Pic))
-    , TxtsavCol(new QLineEdit(Pic))
+    , CmdA(new QPushButton(Pic), QStringLiteral("CmdA"))
+    , CmdB(new QPushButton(Pic), QStringLiteral("CmdB"))
+    , CmdC(new QPushButton(Pic), QStringLiteral("CmdC"))
+    , LblsavCol(new ColourLabel(Pic), QStringLiteral("LblsavCol"))
+    , TxtsavCol(new QLineEdit(Pic), QStringLiteral("TxtsavCol"))
     , VScl(new QScrollBar(Qt::Vertical, Pic))
     , Label1(new QLabel(Fre))
     , Line1 { new QFrame(Fre), new QFrame(Fre) }
-    , Lblcolor(new ColourLabel(this))
+    , Lblcolor(new ColourLabel(this), QStringLiteral("Lblcolor"))
     , Imgbak(new ImageControl(this))
     , Img { new ImageControl(this), new ImageControl(this) }
     , LblCK { new QLabel(this), new QLabel(this), new QLabel(this) }
@@ -178,12 +178,12 @@ Frmmain::Frmmain(std::filesystem::path programDir, std::unique_ptr<Screen> scree
     connect(m_saveTimer, &QTimer::timeout, this, &Frmmain::saveFavourites);
     static const bool exitHook = std::atexit(writePendingOnExit) == 0;
     Q_UNUSED(exitHook);
-    s_instance = this;
     const Places::FavouritesPlaces places = favouritesPlaces(programDir);
     mPlFile::strAppPath = places.saveTo;
     s_makeSaveFolder = places.saveTo != programDir;
     m_loadFrom = places.loadFrom;
     createControls();
+    nameControls();
     wireHandlers();
     Form_Load();
     setFocusOrder();
@@ -196,11 +196,7 @@ Frmmain::~Frmmain()
 {
     // A window that goes without a close still keeps what the user stored.
     writePendingOnExit();
-    if (s_instance == this)
-        s_instance = nullptr;
 }
-
-Frmmain* Frmmain::instance() { return s_instance; }
 
 void Frmmain::createControls()
 {
@@ -286,7 +282,7 @@ void Frmmain::createControls()
         LblRGB[i]->setText(QStringLiteral("000"));
         placeInTwips(LblRGB[i], kLblRGB[i]);
     }
-    TxtBGR_WEB[2]->setReadOnly(true);
+    TxtBGR_WEB[kSlotC]->setReadOnly(true);
 
     // Code fields stand above the droppers where they overlap; the readout above its captions.
     for (QLineEdit* field : TxtBGR_WEB)
@@ -299,19 +295,49 @@ void Frmmain::createControls()
     Pic->setFocusPolicy(Qt::TabFocus);
 }
 
+void Frmmain::nameControls()
+{
+    // The design's names, an array's element with its index, so a test finds a control by the
+    // name a reader knows it by ("Lblckcol2", "TxtsavCol0").
+    const auto name = [](QWidget* control, const char* designName, int index = -1) {
+        QString text = QString::fromLatin1(designName);
+        if (index >= 0)
+            text += QString::number(index);
+        control->setObjectName(text);
+    };
+    setObjectName(QStringLiteral("Frmmain"));
+    name(Fre, "Fre");
+    name(Pic, "Pic");
+    name(VScl, "VScl");
+    name(Label1, "Label1");
+    name(Imgbak, "Imgbak");
+    name(m_unsavedMark, "unsavedMark");
+    for (int i = 0; i < 2; ++i) {
+        name(Line1[std::size_t(i)], "Line1", i);
+        name(Img[std::size_t(i)], "Img", i);
+    }
+    for (int i = 0; i < 3; ++i) {
+        name(LblCK[std::size_t(i)], "LblCK", i);
+        name(Lblckcol[std::size_t(i)], "Lblckcol", i);
+        name(TxtBGR_WEB[std::size_t(i)], "TxtBGR_WEB", i);
+        name(Label2[std::size_t(i)], "Label2", i);
+        name(LblRGB[std::size_t(i)], "LblRGB", i);
+    }
+}
+
 void Frmmain::setFocusOrder()
 {
     // After start-up, so the controls it loads do not land in the middle of the chain.
-    setTabOrder(TxtBGR_WEB[0], TxtBGR_WEB[1]);
-    setTabOrder(TxtBGR_WEB[1], TxtBGR_WEB[2]);
-    setTabOrder(TxtBGR_WEB[2], Pic);
+    setTabOrder(TxtBGR_WEB[kSlotA], TxtBGR_WEB[kSlotB]);
+    setTabOrder(TxtBGR_WEB[kSlotB], TxtBGR_WEB[kSlotC]);
+    setTabOrder(TxtBGR_WEB[kSlotC], Pic);
     setTabOrder(Pic, TxtsavCol(0));
     setTabOrder(TxtsavCol(0), CmdA(0));
     setTabOrder(CmdA(0), CmdB(0));
     setTabOrder(CmdB(0), CmdC(0));
-    TxtBGR_WEB[0]->setFocus();
+    TxtBGR_WEB[kSlotA]->setFocus();
     // A code typed at once replaces the one shown.
-    TxtBGR_WEB[0]->selectAll();
+    TxtBGR_WEB[kSlotA]->selectAll();
 }
 
 void Frmmain::wireHandlers()
@@ -642,17 +668,17 @@ void Frmmain::TxtBGR_WEB_Change(int index)
 
 void Frmmain::MixUpdate()
 {
-    Colour c = Module1::ColMix(Lblckcol[0]->BackColor(), Lblckcol[1]->BackColor());
-    Lblckcol[2]->setBackColor(c);
+    Colour c = Module1::ColMix(Lblckcol[kSlotA]->BackColor(), Lblckcol[kSlotB]->BackColor());
+    Lblckcol[kSlotC]->setBackColor(c);
     DoEvents();
     // The events just run may have changed A or B (queued keys, further samples); C's code and
     // the readout follow what they left, not the mix taken before them.
-    c = Module1::ColMix(Lblckcol[0]->BackColor(), Lblckcol[1]->BackColor());
-    Lblckcol[2]->setBackColor(c);
-    ColToText(c, TxtBGR_WEB[2]);
+    c = Module1::ColMix(Lblckcol[kSlotA]->BackColor(), Lblckcol[kSlotB]->BackColor());
+    Lblckcol[kSlotC]->setBackColor(c);
+    ColToText(c, TxtBGR_WEB[kSlotC]);
 }
 
-void ColToText(Colour value, QLineEdit* field)
+void Frmmain::ColToText(Colour value, QLineEdit* field)
 {
     int red = 0;
     int green = 0;
@@ -667,8 +693,7 @@ void ColToText(Colour value, QLineEdit* field)
     if (field->window()->focusWidget() == field
         && (field->selectionStart() != 0 || field->selectionLength() != field->text().size()))
         field->selectAll();
-    if (Frmmain* window = Frmmain::instance())
-        window->showChannels(red, green, blue);
+    showChannels(red, green, blue);
 }
 
 void Frmmain::showChannels(int red, int green, int blue)

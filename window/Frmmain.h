@@ -34,9 +34,6 @@ public:
         std::unique_ptr<Screen> screen = makeDesktopScreen(), QWidget* parent = nullptr);
     ~Frmmain() override;
 
-    // The one main window, or null when there is none.
-    static Frmmain* instance();
-
     // Saves the favourites, as any request to close does before the window goes. A save that
     // fails is told on standard error; the close goes on.
     void QueryUnload();
@@ -50,6 +47,13 @@ public:
 
     // Shows a colour's channels in the R/G/B readout.
     void showChannels(int red, int green, int blue);
+
+    // Writes a colour's code into a text field (running its change handling when the text
+    // changes), then shows the colour's channels in this window's readout.
+    void ColToText(Module1::Colour value, QLineEdit* field);
+
+    // The slots of the pick area: the index of their swatch and code field.
+    enum Slot : std::size_t { kSlotA = 0, kSlotB = 1, kSlotC = 2 };
 
     // The controls, as the design names them. The window owns them.
     QWidget* Fre;
@@ -82,6 +86,7 @@ protected:
 
 private:
     void createControls();
+    void nameControls();
     void wireHandlers();
     void Form_Load();
     void setFocusOrder();
@@ -176,7 +181,3 @@ private:
     // passes through every code written, which nobody could see.
     std::optional<std::array<int, 3>> m_heldChannels;
 };
-
-// Writes a colour's code into a text field (running its change handling when the text changes),
-// then shows the colour's channels in the main window's readout.
-void ColToText(Module1::Colour value, QLineEdit* field);

@@ -79,7 +79,7 @@ struct PixelFormat {
             else
                 pixel |= std::uint32_t { bytes[i] } << (8 * i);
         }
-        return red.to8Bits(pixel) | green.to8Bits(pixel) << 8 | blue.to8Bits(pixel) << 16;
+        return Module1::RGB(red.to8Bits(pixel), green.to8Bits(pixel), blue.to8Bits(pixel));
     }
 };
 

@@ -158,25 +158,7 @@ private slots:
         QFETCH(QRect, pixels);
         QFETCH(QString, caption);
         const auto w = makeWindow();
-        const QHash<QString, QWidget*> byName {
-            { "Fre", w->Fre },
-            { "LblCK0", w->LblCK[0] },
-            { "LblCK1", w->LblCK[1] },
-            { "LblCK2", w->LblCK[2] },
-            { "Lblckcol0", w->Lblckcol[0] },
-            { "TxtBGR_WEB0", w->TxtBGR_WEB[0] },
-            { "TxtBGR_WEB1", w->TxtBGR_WEB[1] },
-            { "TxtBGR_WEB2", w->TxtBGR_WEB[2] },
-            { "Img0", w->Img[0] },
-            { "Img1", w->Img[1] },
-            { "Label20", w->Label2[0] },
-            { "Label21", w->Label2[1] },
-            { "Label22", w->Label2[2] },
-            { "LblRGB0", w->LblRGB[0] },
-            { "LblRGB2", w->LblRGB[2] },
-            { "Lblcolor0", w->Lblcolor(0) },
-        };
-        QWidget* widget = byName.value(control);
+        auto* widget = w->findChild<QWidget*>(control);
         QVERIFY(widget);
         QCOMPARE(widget->geometry(), pixels);
         if (auto* label = qobject_cast<QLabel*>(widget); label && !caption.isEmpty())
@@ -206,6 +188,21 @@ private slots:
                     qPrintable(caption->text() + ": U+" + QString::number(c, 16)));
             }
         }
+    }
+
+    void everyControlHasItsOwnName()
+    {
+        const auto w = makeWindow();
+        QSet<QString> names;
+        for (QWidget* control : w->findChildren<QWidget*>()) {
+            QVERIFY2(!control->objectName().isEmpty(), control->metaObject()->className());
+            QVERIFY2(!names.contains(control->objectName()), qPrintable(control->objectName()));
+            names.insert(control->objectName());
+        }
+        // Rows and swatches loaded at start-up are named by their index.
+        QCOMPARE(w->findChild<QLineEdit*>("TxtsavCol6"), w->TxtsavCol(6));
+        QCOMPARE(w->findChild<ColourLabel*>("Lblcolor27"), w->Lblcolor(27));
+        QCOMPARE(w->findChild<QPushButton*>("CmdC3"), w->CmdC(3));
     }
 
     void windowAfterStartUp()
