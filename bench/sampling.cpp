@@ -321,6 +321,8 @@ public:
 
     long samples() const { return m_screen->samples; }
 
+    void showMagnifier(bool shown) { m_window.setMagnifierShown(shown); }
+
 private:
     static constexpr QPoint kFirstSpot { 725, 625 };
     static constexpr QPoint kSecondSpot { 785, 625 };
@@ -365,6 +367,9 @@ struct PassCounts {
     double floor = -1;
     double steady = -1;
     double changing = -1;
+    // The same without the magnifier.
+    double steadyPlain = -1;
+    double changingPlain = -1;
 };
 
 // Counts the instructions of each case, SAMPLES at a time, with collection switched on around
@@ -397,9 +402,14 @@ int runInstructions(int samples, int passes, Cases cases)
         CALLGRIND_DUMP_STATS_AT(name.c_str());
     };
     const auto nothing = [](int) {};
-    for (int pass = 1; pass <= passes; ++pass) {
-        // In two appends: g++ 12 takes " " + std::to_string() for an overlapping copy.
-        std::string suffix(1, ' ');
+    for (int step = 0; step < 2 * passes; ++step) {
+        // Each pass once with the magnifier and once without it.
+        const int pass = step / 2 + 1;
+        const bool magnified = step % 2 == 0;
+        scene.showMagnifier(magnified);
+        // In appends: g++ 12 takes " " + std::to_string() for an overlapping copy.
+        std::string suffix(magnified ? "" : "-plain");
+        suffix += ' ';
         suffix += std::to_string(pass);
         count("baseline" + suffix, nothing, [] {});
         SamplingScene::pointAt(true);
@@ -494,13 +504,17 @@ std::vector<PassCounts> countInstructions(int samples, int passes, Cases cases)
             : kind == "floor"             ? &c.floor
             : kind == "steady"            ? &c.steady
             : kind == "changing"          ? &c.changing
+            : kind == "steady-plain"      ? &c.steadyPlain
+            : kind == "changing-plain"    ? &c.changingPlain
+            : kind == "baseline-plain"    ? &c.baseline
+            : kind == "floor-plain"       ? &c.floor
                                           : nullptr;
         if (slot)
             *slot = total;
     }
     for (const PassCounts& c : counts) {
-        if (c.baseline < 0 || c.floor < 0 || (cases.steady && c.steady < 0)
-            || (cases.changing && c.changing < 0)) {
+        if (c.baseline < 0 || c.floor < 0 || (cases.steady && (c.steady < 0 || c.steadyPlain < 0))
+            || (cases.changing && (c.changing < 0 || c.changingPlain < 0))) {
             std::fprintf(stderr, "bench_sampling: callgrind left fewer dumps than cases\n");
             return {};
         }
@@ -641,11 +655,29 @@ int runSampling(int rounds, Cases cases)
     if (counts.empty()) {
         std::printf("  NOT MEASURED: the count under callgrind failed (see above)\n");
     } else {
-        if (cases.changing)
-            countLine("colour changing every sample", &PassCounts::changing, 250000);
-        if (cases.steady)
-            countLine("pointer still over one colour", &PassCounts::steady, 60000);
+        if (cases.changing) {
+            countLine("colour changing every sample", &PassCounts::changingPlain, 250000);
+            countLine("  the same, magnifier shown", &PassCounts::changing, 0);
+        }
+        if (cases.steady) {
+            countLine("pointer still over one colour", &PassCounts::steadyPlain, 60000);
+            countLine("  the same, magnifier shown", &PassCounts::steady, 0);
+        }
         countLine("floor (QueryPointer + GetImage)", &PassCounts::floor, 0);
+        // What the magnifier adds: its block read and its own repaint, at most half again.
+        const auto magnifierLine
+            = [&](const char* name, double PassCounts::*with, double PassCounts::*without) {
+                  double worst = 0;
+                  for (const PassCounts& c : counts)
+                      worst = std::max(worst,
+                          perSample(c.*with, c.baseline) / perSample(c.*without, c.baseline));
+                  std::printf("  magnifier shown / not, %-17s %8.2fx  goal <= 1.50x: %s\n", name,
+                      worst, worst <= 1.5 ? "met" : "MISSED");
+              };
+        if (cases.changing)
+            magnifierLine("colour changing", &PassCounts::changing, &PassCounts::changingPlain);
+        if (cases.steady)
+            magnifierLine("pointer still", &PassCounts::steady, &PassCounts::steadyPlain);
     }
 
     const auto report = [](const char* title, int block, const std::vector<double>& dropper,

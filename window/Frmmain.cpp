@@ -472,6 +472,12 @@ void Frmmain::sampleAtPointer(int index)
     const ScreenDC dc(*m_screen);
     if (!m_screen->GetCursorPos(ptCursor))
         return;
+    if (!m_magnifierShown) {
+        const Colour colour = m_screen->GetPixel(dc.get(), ptCursor.x, ptCursor.y);
+        if (colour != Module1::kInvalidColour)
+            takeSample(index, colour);
+        return;
+    }
     // Pixels under the magnifier, or just left by it, are not yet the screen's own: the
     // magnifier goes, and the sample waits for the windows beneath to paint them again.
     if (m_magnifier->covers(magnifier::shownPixels(ptCursor.x, ptCursor.y, Magnifier::kRadius))) {
@@ -485,6 +491,13 @@ void Frmmain::sampleAtPointer(int index)
         return;
     m_magnifier->showBlock(block);
     takeSample(index, block.centre());
+}
+
+void Frmmain::setMagnifierShown(bool shown)
+{
+    m_magnifierShown = shown;
+    if (!shown)
+        m_magnifier->putAway();
 }
 
 void Frmmain::sampleLater()

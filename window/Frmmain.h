@@ -45,6 +45,10 @@ public:
     // The mark beside the favourites caption that shows the last save failed, and why.
     QWidget* unsavedMark() const { return m_unsavedMark; }
 
+    // Whether a lifted dropper shows the magnifier (it does unless told otherwise): without it a
+    // sample reads the one pixel under the pointer. For measuring what the magnifier costs.
+    void setMagnifierShown(bool shown);
+
     // Shows a colour's channels in the R/G/B readout.
     void showChannels(int red, int green, int blue);
 
@@ -174,6 +178,7 @@ private:
     // Start-up has filled the rows: from now on a changed row is saved.
     bool m_loaded = false;
     bool m_closed = false;
+    bool m_magnifierShown = true;
     // Samples running, nested ones included, and whether a repaint waits for them to end.
     int m_samplesRunning = 0;
     bool m_repaintHeld = false;

@@ -44,9 +44,13 @@ Magnifier::Magnifier(QWidget* parent)
     : QWidget(parent,
         Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput
             | Qt::WindowDoesNotAcceptFocus)
-    , m_pixels(2 * kRadius + 1, 2 * kRadius + 1, QImage::Format_RGB32)
 {
     setObjectName(QStringLiteral("magnifier"));
+    // The code changes with every new pixel: plain characters, no shaping.
+    QFont codeFont = font();
+    codeFont.setStyleStrategy(QFont::PreferNoShaping);
+    codeFont.setHintingPreference(QFont::PreferNoHinting);
+    setFont(codeFont);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_clock.start();
@@ -56,15 +60,12 @@ void Magnifier::showBlock(const PixelBlock& block)
 {
     if (block.radius != kRadius)
         return;
-    for (int dy = -kRadius; dy <= kRadius; ++dy) {
-        for (int dx = -kRadius; dx <= kRadius; ++dx) {
-            const Module1::Colour pixel = block.at(dx, dy);
-            m_pixels.setPixel(dx + kRadius, dy + kRadius,
-                pixel == Module1::kInvalidColour ? kOffScreen : qColorFromValue(pixel).rgb());
-        }
-    }
-    m_code = QString::fromStdString(Module1::colourCode(block.centre()));
-
+    // The pointer still over the same pixels: nothing to move or paint.
+    if (isVisible() && block.centreX == m_centreX && block.centreY == m_centreY
+        && block.pixels == m_shown)
+        return;
+    m_centreX = block.centreX;
+    m_centreY = block.centreY;
     magnifier::Box monitor;
     QScreen* screen = screenOf(block.centreX, block.centreY, monitor);
     if (!screen) {
@@ -88,7 +89,61 @@ void Magnifier::showBlock(const PixelBlock& block)
     setGeometry(QRect(at, size));
     if (!isVisible())
         show();
-    update();
+    // Only a new picture is painted again: the pointer still over one colour costs nothing here.
+    if (block.pixels != m_shown || m_grid.devicePixelRatio() != ratio) {
+        m_shown = block.pixels;
+        drawGrid(block, ratio);
+        update();
+    }
+}
+
+void Magnifier::drawGrid(const PixelBlock& block, qreal ratio)
+{
+    // Drawn pixel by pixel into an image the window shows as it is: cheaper than scaling and
+    // blending, and exact in device pixels at any scale.
+    constexpr QRgb kGridLine = qRgb(200, 200, 200);
+    if (m_grid.isNull())
+        m_grid = QImage(kGridPixels, kGridPixels, QImage::Format_RGB32);
+    m_grid.setDevicePixelRatio(ratio);
+    const int side = 2 * kRadius + 1;
+    // The grid's lines; the cells fill everything between them.
+    for (int i = 0; i <= side; ++i) {
+        auto* row = reinterpret_cast<QRgb*>(m_grid.scanLine(i * kZoom));
+        std::fill_n(row, kGridPixels, kGridLine);
+    }
+    for (int y = 0; y < kGridPixels; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(m_grid.scanLine(y));
+        for (int i = 0; i <= side; ++i)
+            line[i * kZoom] = kGridLine;
+    }
+    for (int row = 0; row < side; ++row) {
+        for (int column = 0; column < side; ++column) {
+            const Module1::Colour pixel = block.at(column - kRadius, row - kRadius);
+            const QRgb colour
+                = pixel == Module1::kInvalidColour ? kOffScreen : qColorFromValue(pixel).rgb();
+            for (int y = 1; y < kZoom; ++y) {
+                auto* line = reinterpret_cast<QRgb*>(m_grid.scanLine(row * kZoom + y));
+                std::fill_n(line + column * kZoom + 1, kZoom - 1, colour);
+            }
+        }
+    }
+    // The sampled pixel, framed dark on a light pixel and light on a dark one, with the other
+    // round it so the frame also stands out against its neighbours.
+    const QColor centre = qColorFromValue(block.centre());
+    const bool light = 0.299 * centre.red() + 0.587 * centre.green() + 0.114 * centre.blue() > 140;
+    const auto frame = [this](int inset, QRgb colour) {
+        const int first = kRadius * kZoom - inset;
+        const int last = (kRadius + 1) * kZoom + inset;
+        for (int i = first; i <= last; ++i) {
+            m_grid.setPixel(i, first, colour);
+            m_grid.setPixel(i, last, colour);
+            m_grid.setPixel(first, i, colour);
+            m_grid.setPixel(last, i, colour);
+        }
+    };
+    frame(1, light ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    frame(0, light ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    m_code = QString::fromStdString(Module1::colourCode(block.centre()));
 }
 
 bool Magnifier::covers(const magnifier::Box& pixels) const
@@ -117,31 +172,8 @@ void Magnifier::leave(const magnifier::Box& box)
 void Magnifier::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const qreal ratio = devicePixelRatioF();
-    const int gridSide = int(std::ceil(kGridPixels / ratio));
-    // The grid in device pixels, one screen pixel a square of kZoom of them.
-    painter.save();
-    painter.scale(1 / ratio, 1 / ratio);
-    painter.fillRect(QRect(0, 0, int(std::ceil(width() * ratio)), kGridPixels), Qt::black);
-    painter.drawImage(QRect(1, 1, kGridPixels - 1, kGridPixels - 1), m_pixels);
-    QVector<QLine> lines;
-    for (int i = 0; i <= 2 * kRadius + 1; ++i) {
-        lines.append(QLine(i * kZoom, 0, i * kZoom, kGridPixels - 1));
-        lines.append(QLine(0, i * kZoom, kGridPixels - 1, i * kZoom));
-    }
-    painter.setPen(QColor(255, 255, 255, 60));
-    painter.drawLines(lines);
-    // The sampled pixel, framed dark on a light pixel and light on a dark one, with the other
-    // round it so the frame also stands out against its neighbours.
-    const QColor centre = m_pixels.pixelColor(kRadius, kRadius);
-    const bool light = 0.299 * centre.red() + 0.587 * centre.green() + 0.114 * centre.blue() > 140;
-    const QRect cell(kRadius * kZoom, kRadius * kZoom, kZoom, kZoom);
-    painter.setPen(light ? Qt::white : Qt::black);
-    painter.drawRect(cell.adjusted(-1, -1, 1, 1));
-    painter.setPen(light ? Qt::black : Qt::white);
-    painter.drawRect(cell);
-    painter.restore();
-
+    painter.drawImage(QPointF(0, 0), m_grid);
+    const int gridSide = int(std::ceil(kGridPixels / devicePixelRatioF()));
     const QRect strip(0, gridSide, width(), height() - gridSide);
     painter.fillRect(strip, QColor(32, 32, 32));
     painter.setPen(Qt::white);

@@ -45,8 +45,13 @@ protected:
 
 private:
     void leave(const magnifier::Box& box);
+    void drawGrid(const PixelBlock& block, qreal ratio);
 
-    QImage m_pixels;
+    // The block's pixels as last drawn, and the picture drawn from them, in device pixels.
+    std::vector<Module1::Colour> m_shown;
+    std::int32_t m_centreX = -1;
+    std::int32_t m_centreY = -1;
+    QImage m_grid;
     QString m_code;
     magnifier::Box m_box;
     // Places it has left, and when.

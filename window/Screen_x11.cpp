@@ -72,6 +72,11 @@ struct PixelFormat {
     // The colour value of the pixel whose bytes start at bytes.
     Module1::Colour decode(const std::uint8_t* bytes) const
     {
+        // The usual screen, 8 bits a channel in a 32-bit pixel stored low byte first: the bytes
+        // are the channels.
+        if (bytesPerPixel == 4 && !mostSignificantByteFirst && red.mask == 0xFF0000
+            && green.mask == 0xFF00 && blue.mask == 0xFF)
+            return Module1::RGB(bytes[2], bytes[1], bytes[0]);
         std::uint32_t pixel = 0;
         for (int i = 0; i < bytesPerPixel; ++i) {
             if (mostSignificantByteFirst)
