@@ -23,5 +23,5 @@ inline QColor qColorFromValue(Module1::Colour value)
 inline Module1::Colour valueFromQColor(const QColor& colour)
 {
     const QColor rgb = colour.toRgb();
-    return Module1::RGB(rgb.red(), rgb.green(), rgb.blue());
+    return Module1::packChannels(rgb.red(), rgb.green(), rgb.blue());
 }

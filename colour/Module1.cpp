@@ -91,7 +91,7 @@ void ColToRGB(Colour value, int& red, int& green, int& blue)
 
 Colour RGB(int red, int green, int blue)
 {
-    return channelOrLimit(red) + channelOrLimit(green) * 0x100 + channelOrLimit(blue) * 0x10000;
+    return packChannels(channelOrLimit(red), channelOrLimit(green), channelOrLimit(blue));
 }
 
 void RGBAverage(int& red1, int& green1, int& blue1, int red2, int green2, int blue2)

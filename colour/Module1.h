@@ -25,6 +25,13 @@ void ColToRGB(Colour value, int& red, int& green, int& blue);
 // Composes a colour value from channels; a channel above 255 counts as 255, below 0 as 0.
 Colour RGB(int red, int green, int blue);
 
+// The colour value of channels already 0 to 255: the layout 00BBGGRR itself, for code that
+// composes many pixels at once.
+constexpr Colour packChannels(int red, int green, int blue)
+{
+    return red + green * 0x100 + blue * 0x10000;
+}
+
 // Replaces each channel of the first triple by the mean of it and the matching channel of the
 // second, rounded to the nearest integer with halves going to the even neighbour.
 void RGBAverage(int& red1, int& green1, int& blue1, int red2, int green2, int blue2);

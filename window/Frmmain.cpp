@@ -486,11 +486,10 @@ void Frmmain::sampleAtPointer(int index)
         return;
     }
     // One read for the colour and the magnifier's picture: its centre is the sampled pixel.
-    PixelBlock block;
-    if (!m_screen->GetBlock(dc.get(), ptCursor.x, ptCursor.y, Magnifier::kRadius, block))
+    if (!m_screen->GetBlock(dc.get(), ptCursor.x, ptCursor.y, Magnifier::kRadius, m_block))
         return;
-    m_magnifier->showBlock(block);
-    takeSample(index, block.centre());
+    m_magnifier->showBlock(m_block);
+    takeSample(index, m_block.centre());
 }
 
 void Frmmain::setMagnifierShown(bool shown)

@@ -159,6 +159,8 @@ private:
     CodeFieldStyle* m_codeFieldStyle;
     QTimer* m_saveTimer;
     Magnifier* m_magnifier;
+    // The pixels of the last sample, kept so each sample reads into the same storage.
+    PixelBlock m_block;
     QTimer* m_resample;
     // Where the button went up while a sample waited; that pixel is the pick.
     struct ReleasedSample {

@@ -104,41 +104,45 @@ void Magnifier::drawGrid(const PixelBlock& block, qreal ratio)
     constexpr QRgb kGridLine = qRgb(200, 200, 200);
     if (m_grid.isNull())
         m_grid = QImage(kGridPixels, kGridPixels, QImage::Format_RGB32);
-    m_grid.setDevicePixelRatio(ratio);
+    if (m_grid.devicePixelRatio() != ratio)
+        m_grid.setDevicePixelRatio(ratio);
+    // The image's rows, found once: each access through QImage would check for sharing.
+    uchar* bits = m_grid.bits();
+    const qsizetype stride = m_grid.bytesPerLine();
+    const auto row = [&](int y) { return reinterpret_cast<QRgb*>(bits + y * stride); };
     const int side = 2 * kRadius + 1;
     // The grid's lines; the cells fill everything between them.
-    for (int i = 0; i <= side; ++i) {
-        auto* row = reinterpret_cast<QRgb*>(m_grid.scanLine(i * kZoom));
-        std::fill_n(row, kGridPixels, kGridLine);
-    }
     for (int y = 0; y < kGridPixels; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(m_grid.scanLine(y));
+        QRgb* line = row(y);
+        if (y % kZoom == 0) {
+            std::fill_n(line, kGridPixels, kGridLine);
+            continue;
+        }
         for (int i = 0; i <= side; ++i)
             line[i * kZoom] = kGridLine;
     }
-    for (int row = 0; row < side; ++row) {
+    for (int cellRow = 0; cellRow < side; ++cellRow) {
         for (int column = 0; column < side; ++column) {
-            const Module1::Colour pixel = block.at(column - kRadius, row - kRadius);
-            const QRgb colour
-                = pixel == Module1::kInvalidColour ? kOffScreen : qColorFromValue(pixel).rgb();
-            for (int y = 1; y < kZoom; ++y) {
-                auto* line = reinterpret_cast<QRgb*>(m_grid.scanLine(row * kZoom + y));
-                std::fill_n(line + column * kZoom + 1, kZoom - 1, colour);
-            }
+            const Module1::Colour pixel = block.at(column - kRadius, cellRow - kRadius);
+            const QRgb colour = pixel == Module1::kInvalidColour
+                ? kOffScreen
+                : qRgb(pixel & 0xFF, (pixel >> 8) & 0xFF, (pixel >> 16) & 0xFF);
+            for (int y = 1; y < kZoom; ++y)
+                std::fill_n(row(cellRow * kZoom + y) + column * kZoom + 1, kZoom - 1, colour);
         }
     }
     // The sampled pixel, framed dark on a light pixel and light on a dark one, with the other
     // round it so the frame also stands out against its neighbours.
     const QColor centre = qColorFromValue(block.centre());
     const bool light = 0.299 * centre.red() + 0.587 * centre.green() + 0.114 * centre.blue() > 140;
-    const auto frame = [this](int inset, QRgb colour) {
+    const auto frame = [&](int inset, QRgb colour) {
         const int first = kRadius * kZoom - inset;
         const int last = (kRadius + 1) * kZoom + inset;
-        for (int i = first; i <= last; ++i) {
-            m_grid.setPixel(i, first, colour);
-            m_grid.setPixel(i, last, colour);
-            m_grid.setPixel(first, i, colour);
-            m_grid.setPixel(last, i, colour);
+        std::fill_n(row(first) + first, last - first + 1, colour);
+        std::fill_n(row(last) + first, last - first + 1, colour);
+        for (int y = first; y <= last; ++y) {
+            row(y)[first] = colour;
+            row(y)[last] = colour;
         }
     };
     frame(1, light ? qRgb(255, 255, 255) : qRgb(0, 0, 0));

@@ -69,14 +69,19 @@ struct PixelFormat {
     Channel green;
     Channel blue;
 
+    // The usual screen: 8 bits a channel in a 32-bit pixel stored low byte first, whose bytes
+    // are the channels.
+    bool bytesAreChannels() const
+    {
+        return bytesPerPixel == 4 && !mostSignificantByteFirst && red.mask == 0xFF0000
+            && green.mask == 0xFF00 && blue.mask == 0xFF;
+    }
+
     // The colour value of the pixel whose bytes start at bytes.
     Module1::Colour decode(const std::uint8_t* bytes) const
     {
-        // The usual screen, 8 bits a channel in a 32-bit pixel stored low byte first: the bytes
-        // are the channels.
-        if (bytesPerPixel == 4 && !mostSignificantByteFirst && red.mask == 0xFF0000
-            && green.mask == 0xFF00 && blue.mask == 0xFF)
-            return Module1::RGB(bytes[2], bytes[1], bytes[0]);
+        if (bytesAreChannels())
+            return Module1::packChannels(bytes[2], bytes[1], bytes[0]);
         std::uint32_t pixel = 0;
         for (int i = 0; i < bytesPerPixel; ++i) {
             if (mostSignificantByteFirst)
@@ -84,7 +89,7 @@ struct PixelFormat {
             else
                 pixel |= std::uint32_t { bytes[i] } << (8 * i);
         }
-        return Module1::RGB(red.to8Bits(pixel), green.to8Bits(pixel), blue.to8Bits(pixel));
+        return Module1::packChannels(red.to8Bits(pixel), green.to8Bits(pixel), blue.to8Bits(pixel));
     }
 };
 
@@ -216,19 +221,24 @@ public:
             || xcb_get_image_data_length(reply.get()) < stride * height)
             return false;
         const std::uint8_t* data = xcb_get_image_data(reply.get());
-        PixelBlock read { x, y, radius, {} };
+        // Into the caller's block, whose storage a drag reuses sample after sample.
+        PixelBlock& read = block;
+        read.centreX = x;
+        read.centreY = y;
+        read.radius = radius;
         const int size = read.size();
         read.pixels.assign(std::size_t(size) * std::size_t(size), Module1::kInvalidColour);
+        const bool plain = m_format->bytesAreChannels();
         for (int row = 0; row < height; ++row) {
-            for (int column = 0; column < width; ++column) {
-                const int bx = left + column - (x - radius);
-                const int by = top + row - (y - radius);
-                read.pixels[std::size_t(by) * std::size_t(size) + std::size_t(bx)]
-                    = m_format->decode(
-                        data + std::ptrdiff_t(row) * stride + column * m_format->bytesPerPixel);
+            const std::uint8_t* source = data + std::ptrdiff_t(row) * stride;
+            Module1::Colour* target = read.pixels.data()
+                + std::size_t(top + row - (y - radius)) * std::size_t(size)
+                + std::size_t(left - (x - radius));
+            for (int column = 0; column < width; ++column, source += m_format->bytesPerPixel) {
+                target[column] = plain ? Module1::packChannels(source[2], source[1], source[0])
+                                       : m_format->decode(source);
             }
         }
-        block = std::move(read);
         return true;
     }
 
