@@ -368,6 +368,44 @@ private slots:
         QCOMPARE(QWidget::mouseGrabber(), nullptr);
     }
 
+    void readoutsAndCodeFieldsShowTheirText_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("the red readout") << "LblRGB0";
+        QTest::newRow("A's code field") << "TxtBGR_WEB0";
+        QTest::newRow("C's code field") << "TxtBGR_WEB2";
+        QTest::newRow("a favourite's code field") << "TxtsavCol3";
+    }
+
+    void readoutsAndCodeFieldsShowTheirText()
+    {
+        // They paint themselves on a fast path; a path that drew nothing would show a blank.
+        QFETCH(QString, control);
+        const auto w = makeWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        auto* widget = w->findChild<QWidget*>(control);
+        QVERIFY(widget);
+        const auto picture = [&] { return widget->grab().toImage(); };
+        const auto inked = [](const QImage& image) {
+            int dark = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x)
+                    dark += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
+            }
+            return dark;
+        };
+        w->TxtBGR_WEB[0]->setText("#010203");
+        w->TxtsavCol(3)->setText("#010203");
+        const QImage first = picture();
+        w->TxtBGR_WEB[0]->setText("#FFEEDD");
+        w->TxtsavCol(3)->setText("#FFEEDD");
+        const QImage second = picture();
+        QVERIFY(inked(first) > 10);
+        QVERIFY(inked(second) > 10);
+        QVERIFY(first != second);
+    }
+
     void aSampleRepaintsOnlyWhatItChanged_data()
     {
         QTest::addColumn<bool>("colourChanges");
