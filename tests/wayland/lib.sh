@@ -59,7 +59,17 @@ start_program() { # folder
     # The window floats, so it keeps its own size and sway centres it on the output; tiled, it
     # would be stretched over the output.
     swaymsg -q 'for_window [title="^Quorvel$"] floating enable'
-    XDG_DATA_HOME=$1/data QT_QPA_PLATFORM=$platform "$1/quorvel" 2>"$1/stderr" &
+    local sanitizer=()
+    if [[ $platform == wayland ]] && ldd "$quorvel" | grep -q libasan; then
+        # Qt's Wayland plugin leaves Wayland proxies, the clipboard's contents and a block of a
+        # library it has unloaded at exit, with or without the program; the leak check of the
+        # sanitized build would fail every run on them. The program's own leaks are looked for
+        # where it runs on X. Its other errors still end it.
+        echo "NOTE: no leak check of the program on Wayland; its X runs have one"
+        sanitizer=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
+    fi
+    XDG_DATA_HOME=$1/data QT_QPA_PLATFORM=$platform "${sanitizer[@]}" "$1/quorvel" \
+        2>"$1/stderr" &
     pid=$!
     locate
 }

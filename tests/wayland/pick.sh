@@ -256,6 +256,9 @@ no_grab_warnings() {
 ends_normally() {
     stop_program
     check "$platform: SIGTERM ends the program normally" 0 "$status"
+    if [[ $status != 0 ]]; then
+        tail -n 40 "$run/stderr" | cut -c 1-300 | sed 's/^/    stderr: /'
+    fi
 }
 
 declare -A enabled
