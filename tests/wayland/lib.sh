@@ -77,7 +77,7 @@ start_program() { # folder
 # Finds the program's window in sway's tree and sets ox and oy, its client area's upper-left
 # corner on screen, from which every control's place counts; then waits until the window is
 # painted there, which the palette shows: its first swatch black and the first of its second row
-# white. Returns 1 after a failed check when either does not happen within 10 s.
+# white, and until it takes clicks. Returns 1 after a failed check when one does not happen.
 locate() {
     local place="" deadline=$((SECONDS + 10))
     while [[ -z $place ]] && ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null; do
@@ -103,6 +103,27 @@ locate() {
             "$black $white"
         return 1
     fi
+    takes_clicks
+}
+
+# Waits until the window takes clicks: XWayland drops a press that comes right after a window
+# shows (no ButtonPress reaches the X client), so B's code field is clicked, again every second
+# if need be, until its frame shows it focused. Returns 1 after a failed check when it never does.
+takes_clicks() {
+    local frame unfocused try deadline
+    where fieldB
+    frame=$((oy + 144))
+    unfocused=$(pixels "$x" "$frame" 1 1)
+    for try in 1 2 3 4 5; do
+        click fieldB
+        deadline=$((SECONDS + 1))
+        while ((SECONDS <= deadline)); do
+            [[ $(pixels "$x" "$frame" 1 1) != "$unfocused" ]] && return 0
+            sleep 0.05
+        done
+    done
+    check "$platform: a click into B's code field focuses it" focused "not after $try clicks"
+    return 1
 }
 
 # Asks the program to end with SIGTERM, waits up to 10 s and sets status to its exit status
