@@ -79,13 +79,25 @@ start_program() { # folder
 # painted there, which the palette shows: its first swatch black and the first of its second row
 # white, and until it takes clicks. Returns 1 after a failed check when one does not happen.
 locate() {
-    local place="" deadline=$((SECONDS + 10))
-    while [[ -z $place ]] && ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null; do
-        place=$(swaymsg -t get_tree | jq -r --argjson pid "$pid" '
-            [.. | objects | select(.pid? == $pid and .name? == "Quorvel" and .visible? == true)]
-            | first // empty
-            | "\(.rect.x + .window_rect.x) \(.rect.y + .window_rect.y) \(.window_rect.width)x\(.window_rect.height)"')
-        [[ -n $place ]] || sleep 0.05
+    local place="" before="" black="" white="" deadline=$((SECONDS + 10))
+    # Sway may show a new window somewhere before it places it; the place counts once the window
+    # is painted there and sway still shows it there afterwards.
+    while ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null; do
+        place=$(window_place)
+        if [[ -n $place && $place == "$before" && $black == '#000000' && $white == '#FFFFFF' ]]
+        then
+            break
+        fi
+        before=$place black="" white=""
+        if [[ -n $place ]]; then
+            read -r ox oy _ <<<"$place"
+            where palette 0
+            black=$(pixel '#000000' "$x" "$y" 1)
+            where palette 14
+            white=$(pixel '#FFFFFF' "$x" "$y" 1)
+        else
+            sleep 0.05
+        fi
     done
     if [[ -z $place ]]; then
         check "$platform: the window appears in sway's tree" shown missing
@@ -93,17 +105,20 @@ locate() {
     fi
     read -r ox oy size <<<"$place"
     check "$platform: the client area is 339×219" 339x219 "$size"
-    where palette 0
-    local black white
-    black=$(pixel '#000000' "$x" "$y" 10)
-    where palette 14
-    white=$(pixel '#FFFFFF' "$x" "$y" 10)
-    if [[ $black != '#000000' || $white != '#FFFFFF' ]]; then
+    if [[ $place != "$before" || $black != '#000000' || $white != '#FFFFFF' ]]; then
         check "$platform: the window is painted where sway shows it" '#000000 #FFFFFF' \
             "$black $white"
         return 1
     fi
     takes_clicks
+}
+
+# Where sway shows the program's window: "X Y WIDTHxHEIGHT" of its client area, or nothing.
+window_place() {
+    swaymsg -t get_tree | jq -r --argjson pid "$pid" '
+        [.. | objects | select(.pid? == $pid and .name? == "Quorvel" and .visible? == true)]
+        | first // empty
+        | "\(.rect.x + .window_rect.x) \(.rect.y + .window_rect.y) \(.window_rect.width)x\(.window_rect.height)"'
 }
 
 # Waits until the window takes clicks: XWayland drops a press that comes right after a window
@@ -185,10 +200,10 @@ click() { # control [index]
 }
 
 # Keys through the compositor (wtype: a virtual keyboard with a keymap of its own). A Qt window
-# on Wayland drops the first key that comes with a new keymap, and each wtype brings one; a Shift
-# goes first to be that key.
+# on Wayland drops keys that come right behind a new keymap, and each wtype brings one; a Shift
+# goes first to be such a key, and the others follow 50 ms later.
 keys() { # wtype arguments
-    wtype -k Shift_L "$@"
+    wtype -k Shift_L -s 50 "$@"
 }
 
 # A dropper's picture as it is on screen, one pixel a line: all 32×32 of A's, and the upper
