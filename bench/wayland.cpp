@@ -24,7 +24,8 @@
 // figure is a median with its minimum and maximum; ratios are taken round by round.
 //
 // Exit status: 0 when everything was measured, 1 when something could not be (no portal, a pick
-// that never showed, a window that never painted), 2 on a usage error.
+// that never showed, a window that never painted) or the program did not end within 5 s of
+// SIGTERM, 2 on a usage error.
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 
 #include <dbus/dbus.h>
@@ -696,14 +697,27 @@ Started launch(const std::string& quorvel, const std::vector<std::string>& envir
     return s;
 }
 
-void end(Started& s)
+// Asks the program to end with SIGTERM; one still there after 5 s is killed. Returns whether it
+// ended by itself.
+bool end(Started& s)
 {
+    bool ended = true;
     if (s.pid > 0) {
         kill(s.pid, SIGTERM);
-        waitFor(s.pid);
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (waitpid(s.pid, nullptr, WNOHANG) == 0) {
+            if (Clock::now() > deadline) {
+                ended = false;
+                kill(s.pid, SIGKILL);
+                waitpid(s.pid, nullptr, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
     std::error_code ignored;
     fs::remove_all(s.folder, ignored);
+    return ended;
 }
 
 int startup(int runs, const std::string& quorvel, Point probe, const char* xdisplay)
@@ -713,6 +727,9 @@ int startup(int runs, const std::string& quorvel, Point probe, const char* xdisp
     const std::uint32_t desktop = screen.read(probe);
     if (desktop == 0)
         die("the desktop is black where the window's black swatch is looked for");
+    // Runs whose program did not end within 5 s of SIGTERM, on Wayland and on X.
+    int hungOnWayland = 0;
+    int hungOnX = 0;
 
     // Natively on Wayland: painted once the swatch shows black on the output.
     auto wayland = [&]() -> double {
@@ -738,7 +755,7 @@ int startup(int runs, const std::string& quorvel, Point probe, const char* xdisp
             }
         }
         const double t = painted ? ms(*painted - s.at) : -1;
-        end(s);
+        hungOnWayland += end(s) ? 0 : 1;
         if (!painted)
             die("the window on Wayland was not painted within 20 s");
         return t;
@@ -781,7 +798,7 @@ int startup(int runs, const std::string& quorvel, Point probe, const char* xdisp
             }
         }
         const double t = painted ? ms(*painted - s.at) : -1;
-        end(s);
+        hungOnX += end(s) ? 0 : 1;
         if (!painted)
             die("the window on X was not painted within 20 s");
         return t;
@@ -805,6 +822,12 @@ int startup(int runs, const std::string& quorvel, Point probe, const char* xdisp
     line("start-up to painted, Wayland (native)", onWayland, "ms");
     line("start-up to painted, X11 (Xvfb)", onX, "ms");
     line("ratio: Wayland / X11", ratio, "x");
+    if (hungOnWayland + hungOnX > 0) {
+        std::printf("    the program did not end within 5 s of SIGTERM and was killed: %d of %d "
+                    "runs on Wayland, %d of %d on X\n",
+            hungOnWayland, runs, hungOnX, runs);
+        return 1;
+    }
     return 0;
 }
 

@@ -32,12 +32,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Ends the program with SIGTERM; says so when it did not end normally.
+ended() {
+    stop_program
+    if [[ $status != 0 ]]; then
+        echo "  the program on $platform did not end normally after SIGTERM: $status"
+        result=1
+    fi
+}
+
 # The pick of each platform's program.
 picks() {
     for platform in wayland xcb; do
         echo "  the program on $platform: $rounds picks, each beside a bare one"
         start_program "$WAYLAND_TEST_DIR/pick-$platform" || {
-            status=1
+            result=1
             continue
         }
         where dropperA
@@ -46,8 +55,8 @@ picks() {
         local swatch=$x,$y
         where palette 14
         "$bench" pick "$rounds" "$WAYLAND_TEST_DIR/slurp-point" "$press" "$swatch" \
-            "$((ox / 2)),$((oy / 2))" "$x,$y" || status=1
-        stop_program
+            "$((ox / 2)),$((oy / 2))" "$x,$y" || result=1
+        ended
     done
 }
 
@@ -57,12 +66,12 @@ startups() {
     platform=wayland
     echo "  start-up: $runs runs on each, taking turns; painted = the first palette swatch black"
     start_program "$WAYLAND_TEST_DIR/place" || {
-        status=1
+        result=1
         return
     }
     local probe=$((ox + 12)),$((oy + 12))
-    stop_program
-    "$bench" startup "$runs" "$quorvel" "$probe" ":$xvfb_display" || status=1
+    ended
+    "$bench" startup "$runs" "$quorvel" "$probe" ":$xvfb_display" || result=1
 }
 
 mkfifo "$WAYLAND_TEST_DIR/xvfb-display"
@@ -79,7 +88,7 @@ fi
 # What shows on a screen waits for the compositor's next frame: up to 16.7 ms at the usual 60 Hz.
 # At 1000 Hz that wait is at most 1 ms, and what remains is the programs' own.
 size=$(swaymsg -t get_outputs | jq -r '.[0].current_mode | "\(.width)x\(.height)"')
-status=0
+result=0
 for refresh in 60 1000; do
     swaymsg -q -- output '*' mode --custom "${size}@${refresh}Hz"
     echo " the output at ${refresh} Hz"
@@ -87,5 +96,5 @@ for refresh in 60 1000; do
     startups
 done
 
-((failures == 0)) || status=1
-exit "$status"
+((failures == 0)) || result=1
+exit "$result"
