@@ -20,7 +20,9 @@
 // arrives at a monitor connection of the bus (the portal's Response reaches the monitor and the
 // program from the same send), and a screen change when the compositor hands over the copy of the
 // first frame that shows it (zwlr_screencopy_frame_v1.copy_with_damage: a copy waits for a frame
-// that changes the output, so the time includes the compositor's wait for its next frame). A
+// that changes the output, so the time includes the compositor's wait for its next frame). What
+// comes in one wake-up of the tool's poll() is timed alike, at the wake-up, so that the order in
+// which it is read cannot turn the order of arrival round. A
 // figure is a median with its minimum and maximum; ratios are taken round by round.
 //
 // Exit status: 0 when everything was measured, 1 when something could not be (no portal, a pick
@@ -150,8 +152,11 @@ public:
         wl_display_flush(m_display);
     }
 
-    void afterPoll(short revents)
+    // After a poll(): reads and handles what came; a copy that came is timed at `woke`, when the
+    // poll returned.
+    void afterPoll(short revents, Clock::time_point woke)
     {
+        m_now = woke;
         if ((revents & POLLIN) != 0)
             wl_display_read_events(m_display);
         else
@@ -211,7 +216,7 @@ private:
         void* data, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t, std::uint32_t)
     {
         auto* self = static_cast<Screen*>(data);
-        self->m_readyAt = Clock::now();
+        self->m_readyAt = self->m_now;
         self->m_state = State::Ready;
     }
     static void failed(void* data, zwlr_screencopy_frame_v1*)
@@ -260,6 +265,7 @@ private:
     bool m_waitForChange = false;
     State m_state = State::Idle;
     Clock::time_point m_readyAt;
+    Clock::time_point m_now = Clock::now();
 };
 
 // ---- the session bus ---------------------------------------------------------------------------
@@ -315,14 +321,13 @@ public:
         return fd;
     }
 
-    // Reads what has come and keeps what matters.
-    void pump(std::vector<Seen>& seen)
+    // Reads what has come and keeps what matters, timed at `woke`, when the poll returned.
+    void pump(std::vector<Seen>& seen, Clock::time_point woke)
     {
         dbus_connection_read_write(m_bus, 0);
         while (DBusMessage* message = dbus_connection_pop_message(m_bus)) {
-            const Clock::time_point at = Clock::now();
             Seen s;
-            s.at = at;
+            s.at = woke;
             const char* sender = dbus_message_get_sender(message);
             const char* destination = dbus_message_get_destination(message);
             s.sender = sender ? sender : "";
@@ -405,12 +410,12 @@ public:
         dbus_message_unref(call);
     }
 
-    void pump()
+    void pump(Clock::time_point woke)
     {
         dbus_connection_read_write(m_bus, 0);
         while (DBusMessage* message = dbus_connection_pop_message(m_bus)) {
             if (dbus_message_is_signal(message, "org.freedesktop.portal.Request", "Response")) {
-                m_respondedAt = Clock::now();
+                m_respondedAt = woke;
                 m_responded = true;
                 dbus_message_get_args(
                     message, nullptr, DBUS_TYPE_UINT32, &m_response, DBUS_TYPE_INVALID);
@@ -505,9 +510,11 @@ int pick(int rounds, const std::string& pointFile, Point press, Point swatch,
             pollfd fds[] = { { screen.fd(), POLLIN, 0 }, { monitor.fd(), POLLIN, 0 },
                 { picker.fd(), POLLIN, 0 } };
             poll(fds, 3, 100);
-            screen.afterPoll(fds[0].revents);
-            monitor.pump(seen);
-            picker.pump();
+            // Whatever came in this wake-up is timed alike: when the poll returned.
+            const Clock::time_point woke = Clock::now();
+            screen.afterPoll(fds[0].revents, woke);
+            monitor.pump(seen, woke);
+            picker.pump(woke);
         }
     };
     auto monitored = [&](bool call, const std::function<bool(const Monitor::Seen&)>& which) {
@@ -746,7 +753,7 @@ int startup(int runs, const std::string& quorvel, Point probe, const char* xdisp
             screen.prepare();
             pollfd fd { screen.fd(), POLLIN, 0 };
             poll(&fd, 1, 100);
-            screen.afterPoll(fd.revents);
+            screen.afterPoll(fd.revents, Clock::now());
             if (auto copy = screen.take()) {
                 if (copy->first == 0)
                     painted = copy->second;
