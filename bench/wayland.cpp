@@ -526,6 +526,7 @@ int pick(int rounds, const std::string& pointFile, Point press, Point swatch,
 
     std::vector<double> bareProbe, bareBus, programBus, answerShown, callShown, ratioAnswer,
         ratioWhole;
+    int inverted = 0;
     for (int round = 0; round < rounds; ++round) {
         const Point point = points[(first + round) % 2];
         const std::uint32_t colour = colours[(first + round) % 2];
@@ -595,8 +596,12 @@ int pick(int rounds, const std::string& pointFile, Point press, Point swatch,
                 die("wlpointer could not click");
             if (response->response != 0)
                 die("the program's pick was answered with " + std::to_string(response->response));
+            // The bus writes the Response to the program and to the monitor one after the
+            // other; a busy machine may run the program, and the compositor, in between, and the
+            // swatch then shows before the monitor has the Response. Such a round counts as it
+            // was measured, below zero, and is reported.
             if (*shown < response->at)
-                die("the swatch showed the colour before the portal answered");
+                ++inverted;
             programBus.push_back(ms(response->at - call->at));
             answerShown.push_back(ms(*shown - response->at));
             callShown.push_back(ms(*shown - call->at));
@@ -621,6 +626,10 @@ int pick(int rounds, const std::string& pointFile, Point press, Point swatch,
     line("program: call to the swatch shown", callShown, "ms");
     line("ratio: Response to shown / bare round trip", ratioAnswer, "x");
     line("ratio: call to shown / bare round trip", ratioWhole, "x");
+    if (inverted > 0)
+        std::printf("    in %d of %d rounds the swatch showed before the bus monitor had the "
+                    "Response\n",
+            inverted, rounds);
     return 0;
 }
 
