@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The benchmark command: builds in Release into build/bench and prints every figure and ratio.
 # Each X benchmark runs on a private Xvfb of its own (tests/with-xvfb.sh), with no window manager;
-# the sampling benchmark also runs itself under valgrind's callgrind to count instructions.
+# the sampling benchmark also runs itself under valgrind's callgrind to count instructions; the
+# Wayland ones run in a private sway session (tests/wayland/with-sway.sh, bench/wayland.sh).
 #
-#   bench/run.sh [core|sampling|flood|startup|idle]...   (all of them when none is named)
+#   bench/run.sh [core|sampling|flood|startup|idle|wayland]...   (all of them when none is named)
 #
 # Environment: BENCH_RUNS start-up runs per program (default 9), BENCH_ROUNDS sampling rounds
 # (default 15), BENCH_MOVES moves per drag flood (default 10000), BENCH_IDLE_SECONDS (default 10).
@@ -23,10 +24,10 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BENCH
     -DQUORVEL_TESTS=OFF >/dev/null
 # Two jobs at most: the machine is often shared.
 cmake --build "$build" -j 2 --target quorvel bench_core bench_sampling bench_launch \
-    bench_bare_window bench_qt_window >/dev/null
+    bench_bare_window bench_qt_window bench_wayland wlpointer >/dev/null
 
 parts=("$@")
-((${#parts[@]} > 0)) || parts=(core sampling flood startup idle)
+((${#parts[@]} > 0)) || parts=(core sampling flood startup idle wayland)
 status=0
 
 echo "quorvel benchmarks, $(date '+%Y-%m-%d %H:%M'), $(nproc) cores, $(uname -sr)"
@@ -84,8 +85,16 @@ run_part() {
         echo "== Idle: wake-ups while the painted window sits untouched, over $idle_seconds s (target: 0) =="
         "$xvfb" "$build/bench/bench_launch" idle "$idle_seconds" "$self_program" "${baselines[1]}"
         ;;
+    wayland)
+        echo
+        echo "== Wayland: a pick through the portal against the portal's own round trip; start-up =="
+        echo "   natively on Wayland against X11 ($rounds picks and $runs start-ups each)"
+        WAYLAND_TEST_WLPOINTER="$build/bench/wayland-tools/wlpointer" \
+            "$root/tests/wayland/with-sway.sh" "$root/bench/wayland.sh" "$build/quorvel" \
+            "$build/bench/bench_wayland" "$rounds" "$runs"
+        ;;
     *)
-        echo "unknown benchmark: $1 (core, sampling, flood, startup, idle)" >&2
+        echo "unknown benchmark: $1 (core, sampling, flood, startup, idle, wayland)" >&2
         return 2
         ;;
     esac

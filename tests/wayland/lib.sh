@@ -1,0 +1,274 @@
+# shellcheck shell=bash
+# Sourced by the scripts that drive the real program inside a session of with-sway.sh (pick.sh,
+# bench/wayland.sh), once they have set quorvel (the program's path) and platform (the Qt platform
+# it runs on: wayland, or xcb on XWayland). Shared by all of them:
+#   - a copy of the program in a folder of its own, started, found in sway's tree and stopped;
+#   - what the screen shows, read through the compositor (grim);
+#   - where the window's controls are on screen, clicks and keys through the compositor;
+#   - a code field's text, copied the way a user would and read from the clipboard;
+#   - the mix of two colours.
+# Checks come from checks.sh, which the script sources first.
+
+# Variables set here (pid, ox, oy, x, y, status) are read by the scripts that source this.
+# shellcheck disable=SC2034
+: "${quorvel:?}" "${platform:?}"
+
+pid= # the program, while it runs
+
+# ---- the screen -------------------------------------------------------------------------------
+
+# The region's pixels as #RRGGBB, one a line, row by row; nothing when it cannot be read.
+pixels() { # x y width height
+    grim -g "$1,$2 $3x$4" -t ppm - 2>/dev/null | tail -c $(($3 * $4 * 3)) | od -An -v -tx1 |
+        tr -d ' \n' | fold -w 6 | sed 's/^/#/' | tr a-f A-F
+    echo
+}
+
+# The colour at a point once it is the expected one, or what it is after the wait (5 s unless
+# given; sooner when the program has ended).
+pixel() { # expected x y [seconds]
+    local shown deadline=$((SECONDS + ${4:-5}))
+    while :; do
+        shown=$(pixels "$2" "$3" 1 1)
+        [[ -n $shown ]] || shown=unreadable
+        [[ $shown == "$1" ]] && break
+        if [[ -n $pid ]] && ! kill -0 "$pid" 2>/dev/null; then
+            shown="$shown (the program has ended)"
+            break
+        fi
+        ((SECONDS < deadline)) || break
+        sleep 0.05
+    done
+    echo "$shown"
+}
+
+# Paints the whole output one colour and waits until it shows at x, y.
+desktop() { # '#RRGGBB' x y
+    swaymsg -q output '*' bg "$1" solid_color
+    check "the desktop shows $1" "$1" "$(pixel "$1" "$2" "$3")"
+}
+
+# ---- the program ------------------------------------------------------------------------------
+
+# Starts a fresh copy of the program in the folder (its favourites stay there) on $platform, and
+# waits for its window (see locate). Standard error goes to FOLDER/stderr. Returns 1 after a
+# failed check when no window comes.
+start_program() { # folder
+    mkdir -p "$1"
+    cp "$quorvel" "$1/quorvel"
+    # The window floats, so it keeps its own size and sway centres it on the output; tiled, it
+    # would be stretched over the output.
+    swaymsg -q 'for_window [title="^Quorvel$"] floating enable'
+    local sanitizer=()
+    if [[ $platform == wayland ]] && ldd "$quorvel" | grep -q libasan; then
+        # Qt's Wayland plugin leaves Wayland proxies, the clipboard's contents and a block of a
+        # library it has unloaded at exit, with or without the program; the leak check of the
+        # sanitized build would fail every run on them. The program's own leaks are looked for
+        # where it runs on X. Its other errors still end it.
+        echo "NOTE: no leak check of the program on Wayland; its X runs have one"
+        sanitizer=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
+    fi
+    XDG_DATA_HOME=$1/data QT_QPA_PLATFORM=$platform "${sanitizer[@]}" "$1/quorvel" \
+        2>"$1/stderr" &
+    pid=$!
+    locate
+}
+
+# Finds the program's window in sway's tree and sets ox and oy, its client area's upper-left
+# corner on screen, from which every control's place counts; then waits until the window is
+# painted there, which the palette shows: its first swatch black and the first of its second row
+# white, and until it takes clicks. Returns 1 after a failed check when one does not happen.
+locate() {
+    local place="" before="" black="" white="" deadline=$((SECONDS + 10))
+    # Sway may show a new window somewhere before it places it; the place counts once the window
+    # is painted there and sway still shows it there afterwards.
+    while ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null; do
+        place=$(window_place)
+        if [[ -n $place && $place == "$before" && $black == '#000000' && $white == '#FFFFFF' ]]
+        then
+            break
+        fi
+        before=$place black="" white=""
+        if [[ -n $place ]]; then
+            read -r ox oy _ <<<"$place"
+            where palette 0
+            black=$(pixel '#000000' "$x" "$y" 1)
+            where palette 14
+            white=$(pixel '#FFFFFF' "$x" "$y" 1)
+        else
+            sleep 0.05
+        fi
+    done
+    if [[ -z $place ]]; then
+        check "$platform: the window appears in sway's tree" shown missing
+        return 1
+    fi
+    read -r ox oy size <<<"$place"
+    check "$platform: the client area is 339×219" 339x219 "$size"
+    if [[ $place != "$before" || $black != '#000000' || $white != '#FFFFFF' ]]; then
+        check "$platform: the window is painted where sway shows it" '#000000 #FFFFFF' \
+            "$black $white"
+        return 1
+    fi
+    takes_clicks
+}
+
+# Where sway shows the program's window: "X Y WIDTHxHEIGHT" of its client area, or nothing.
+window_place() {
+    swaymsg -t get_tree | jq -r --argjson pid "$pid" '
+        [.. | objects | select(.pid? == $pid and .name? == "Quorvel" and .visible? == true)]
+        | first // empty
+        | "\(.rect.x + .window_rect.x) \(.rect.y + .window_rect.y) \(.window_rect.width)x\(.window_rect.height)"'
+}
+
+# Waits until the window takes clicks: XWayland drops a press that comes right after a window
+# shows (no ButtonPress reaches the X client), so B's code field is clicked, again every second
+# if need be, until its frame shows it focused. Returns 1 after a failed check when it never does.
+takes_clicks() {
+    local frame unfocused try deadline
+    where fieldB
+    frame=$((oy + 144))
+    unfocused=$(pixels "$x" "$frame" 1 1)
+    for try in 1 2 3 4 5; do
+        click fieldB
+        deadline=$((SECONDS + 1))
+        while ((SECONDS <= deadline)); do
+            [[ $(pixels "$x" "$frame" 1 1) != "$unfocused" ]] && return 0
+            sleep 0.05
+        done
+    done
+    check "$platform: a click into B's code field focuses it" focused "not after $try clicks"
+    return 1
+}
+
+# Asks the program to end with SIGTERM, waits up to 10 s and sets status to its exit status
+# ("hung" when it had to be killed).
+stop_program() {
+    [[ -n $pid ]] || return 0
+    kill -TERM "$pid" 2>/dev/null || true
+    local deadline=$((SECONDS + 10))
+    while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do
+        sleep 0.05
+    done
+    status=0
+    if kill -0 "$pid" 2>/dev/null; then
+        kill -KILL "$pid"
+        wait "$pid" 2>/dev/null || true
+        status=hung
+    else
+        wait "$pid" || status=$?
+    fi
+    pid=
+}
+
+# ---- the window's controls --------------------------------------------------------------------
+
+# Sets x and y to a point of a control on screen, from the window's client-area pixels:
+#   dropperA dropperB         the droppers, on the arrow right of the tip
+#   pictureA pictureB         the upper-left corner of each dropper's picture
+#   swatchA swatchB swatchC   the colour swatches; fieldA fieldB fieldC their code fields
+#   palette I                 palette swatch I (0-27, fourteen to a row)
+#   background                a pixel of the window's own background
+where() { # control [index]
+    local cx cy
+    case $1 in
+    dropperA) cx=140 cy=84 ;;
+    dropperB) cx=140 cy=140 ;;
+    pictureA) cx=120 cy=64 ;;
+    pictureB) cx=120 cy=120 ;;
+    swatchA) cx=20 cy=104 ;;
+    swatchB) cx=20 cy=152 ;;
+    swatchC) cx=20 cy=200 ;;
+    fieldA) cx=96 cy=105 ;;
+    fieldB) cx=92 cy=153 ;;
+    fieldC) cx=92 cy=201 ;;
+    palette) cx=$((13 + 10 * ($2 % 14))) cy=$((13 + 10 * ($2 / 14))) ;;
+    background) cx=2 cy=2 ;;
+    *)
+        echo "where: no control $1" >&2
+        return 1
+        ;;
+    esac
+    x=$((ox + cx)) y=$((oy + cy))
+}
+
+# A left click through the compositor, from a pointer device of its own.
+click() { # control [index]
+    where "$@"
+    wlpointer move "$x" "$y"
+    wlpointer click
+}
+
+# Keys through the compositor (wtype: a virtual keyboard with a keymap of its own). A Qt window
+# on Wayland drops keys that come right behind a new keymap, and each wtype brings one; a Shift
+# goes first to be such a key, and the others follow 50 ms later.
+keys() { # wtype arguments
+    wtype -k Shift_L -s 50 "$@"
+}
+
+# A dropper's picture as it is on screen, one pixel a line: all 32×32 of A's, and the upper
+# 32×24 of B's, whose lowest rows lie under B's code field and show its frame.
+picture() { # A|B
+    where "picture$1"
+    if [[ $1 == A ]]; then pixels "$x" "$y" 32 32; else pixels "$x" "$y" 32 24; fi
+}
+
+# ---- the clipboard ----------------------------------------------------------------------------
+
+# The clipboard's text: on Wayland the compositor's (wl-paste, which needs no focus), under xcb
+# the X server's.
+clipboard() {
+    if [[ $platform == wayland ]]; then
+        wl-paste -n 2>/dev/null || true
+    else
+        timeout 2 xclip -o -selection clipboard 2>/dev/null || true
+    fi
+}
+
+# The text of a code field, as a user would get it: the field clicked, all of it selected and
+# copied with the keyboard, and the clipboard read. A marker goes into the clipboard first, so an
+# older copy is not taken for the field's text; "nothing copied" when nothing came within 5 s.
+field_text() { # control
+    local marker='nothing copied' text holder="" deadline
+    if [[ $platform == wayland ]]; then
+        # wl-copy serves the marker from a process of its own until another copy replaces it.
+        wl-copy "$marker" >/dev/null 2>&1
+    else
+        xclip -quiet -selection clipboard -i <<<"$marker" >/dev/null 2>&1 &
+        holder=$!
+    fi
+    deadline=$((SECONDS + 5))
+    until [[ $(clipboard) == "$marker" ]] || ((SECONDS >= deadline)); do
+        sleep 0.05
+    done
+    click "$1"
+    keys -M ctrl a c -m ctrl
+    deadline=$((SECONDS + 5))
+    while :; do
+        text=$(clipboard)
+        [[ -n $text && $text != "$marker" ]] && break
+        ((SECONDS < deadline)) || break
+        sleep 0.05
+    done
+    if [[ -n $holder ]]; then
+        kill "$holder" 2>/dev/null || true
+        wait "$holder" 2>/dev/null || true
+    fi
+    echo "${text:-$marker}"
+}
+
+# ---- colours ----------------------------------------------------------------------------------
+
+# The mix of two colours: each channel the mean of the two, a tie going to the even value.
+mix() { # '#RRGGBB' '#RRGGBB'
+    local a=${1#\#} b=${2#\#} code='#' i sum half
+    for i in 0 2 4; do
+        sum=$((16#${a:i:2} + 16#${b:i:2}))
+        half=$((sum >> 1))
+        if ((sum & 1 && half & 1)); then
+            half=$((half + 1))
+        fi
+        code+=$(printf '%02X' "$half")
+    done
+    echo "$code"
+}
