@@ -1,7 +1,9 @@
 // Tests of Places: the folders favourites are read from and written to, the data directory made
 // for them, and the folder of the running program.
 #include "Places.h"
+#ifndef _WIN32
 #include "Unprivileged.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -16,9 +18,14 @@
 #include <utility>
 #include <vector>
 
+#ifdef _WIN32
+#include <process.h>
+#include <stdlib.h>
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -50,10 +57,31 @@ std::set<std::string> pathsUnder(const fs::path& dir)
     return paths;
 }
 
+#ifndef _WIN32
 mode_t modeOf(const fs::path& path)
 {
     struct stat status { };
     return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+#endif
+
+// A fresh folder in the system's temp folder, named prefix and six more characters.
+fs::path makeTempFolder(const std::string& prefix)
+{
+#ifdef _WIN32
+    static unsigned counter = 0;
+    for (;;) {
+        const fs::path folder = fs::temp_directory_path()
+            / (prefix + std::to_string(::_getpid()) + "." + std::to_string(++counter));
+        if (fs::create_directory(folder))
+            return folder;
+    }
+#else
+    std::string name = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
+    if (::mkdtemp(name.data()) == nullptr)
+        return {};
+    return name;
+#endif
 }
 
 // A fresh folder per test that an unprivileged user may reach into.
@@ -61,9 +89,8 @@ class PlacesDir : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string name = (fs::temp_directory_path() / "tst_places.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        m_dir = name;
+        m_dir = makeTempFolder("tst_places.");
+        ASSERT_FALSE(m_dir.empty());
         fs::permissions(m_dir,
             fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
                 | fs::perms::others_read | fs::perms::others_exec);
@@ -84,6 +111,8 @@ protected:
 
 // ---- which folders
 
+#ifndef _WIN32
+// Decided as the user nobody, with folders only POSIX modes make read-only.
 enum class Program { Writable, ReadOnly, Missing, IsAFile };
 enum class Data { NotGiven, Missing, Empty, WithLikedDat, WithLikedDatFolder };
 enum class Where { ProgramDir, DataDir };
@@ -175,6 +204,8 @@ INSTANTIATE_TEST_SUITE_P(Folders, FavouritesPlaces,
             Data::WithLikedDat, Where::DataDir, Where::DataDir, false }),
     caseName<PlacesCase>);
 
+#endif
+
 // ---- making the data directory
 
 struct MakeCase {
@@ -183,7 +214,7 @@ struct MakeCase {
     void (*prepare)(const fs::path& dir);
     std::errc error; // std::errc() when the folder is made or already there
     const char* folder; // what must then be a folder, with the mode it must have
-    mode_t mode;
+    unsigned mode;
 };
 
 void nothing(const fs::path&) { }
@@ -197,7 +228,14 @@ void fileNamedQuorvel(const fs::path& dir) { writeText(dir / "quorvel", "in the 
 void fileNamedShare(const fs::path& dir) { writeText(dir / "share", "in the way"); }
 void danglingLinkNamedQuorvel(const fs::path& dir)
 {
+#ifdef _WIN32
+    std::error_code error;
+    fs::create_symlink("missing", dir / "quorvel", error);
+    if (error)
+        GTEST_SKIP() << "links cannot be made here: " << error.message();
+#else
     fs::create_symlink("missing", dir / "quorvel");
+#endif
 }
 
 class MakeFavouritesFolder : public PlacesDir, public ::testing::WithParamInterface<MakeCase> { };
@@ -205,20 +243,34 @@ class MakeFavouritesFolder : public PlacesDir, public ::testing::WithParamInterf
 TEST_P(MakeFavouritesFolder, MakesTheDataDirectoryPrivateOrSaysWhyNot)
 {
     const MakeCase& c = GetParam();
+#ifdef _WIN32
+    if (c.dataName && std::string_view(c.dataName).find_first_of("?\xff") != std::string_view::npos)
+        GTEST_SKIP() << "Windows refuses '?' in names, and names are UTF-16, not bytes";
+#endif
     c.prepare(m_dir);
+    if (IsSkipped())
+        return;
     const auto before = pathsUnder(m_dir);
     const fs::path dataDir = c.dataName ? (m_dir / c.dataName) : fs::path();
 
+#ifdef _WIN32
+    std::error_code error = std::make_error_code(std::errc::interrupted);
+    const bool made = Places::makeFavouritesFolder(dataDir, error);
+#else
     const mode_t oldMask = ::umask(022);
     std::error_code error = std::make_error_code(std::errc::interrupted);
     const bool made = Places::makeFavouritesFolder(dataDir, error);
     ::umask(oldMask);
+#endif
 
     EXPECT_EQ(made, c.error == std::errc());
     if (c.error == std::errc()) {
         EXPECT_FALSE(error) << error.message();
         EXPECT_TRUE(fs::is_directory(m_dir / c.folder));
+#ifndef _WIN32
+        // Windows folders take their access list from their parent instead.
         EXPECT_EQ(modeOf(m_dir / c.folder), c.mode);
+#endif
     } else {
         EXPECT_EQ(error, c.error) << error.message();
         EXPECT_EQ(pathsUnder(m_dir), before);
@@ -261,6 +313,7 @@ TEST(ExecutableDirectory, IsTheFolderOfThisTestProgram)
     EXPECT_EQ(folder, fs::canonical(TST_STORE_DIR));
 }
 
+#ifndef _WIN32
 // Runs program and gives what it wrote to stdout; nullopt when it did not exit with 0.
 std::optional<std::string> outputOf(const fs::path& program)
 {
@@ -303,10 +356,51 @@ TEST_F(PlacesDir, ProgramInAFolderWithANonUtf8NameGetsThatFolderByteForByte)
 
     EXPECT_EQ(outputOf(copy), folder.native());
 }
+#endif
 
 } // namespace
 
 // ---- the user's data directory
+
+#ifdef _WIN32
+struct AppDataCase {
+    const char* name;
+    const wchar_t* appData; // nullptr: unset
+    const wchar_t* expected;
+};
+
+class UserDataDirectory : public ::testing::TestWithParam<AppDataCase> {
+protected:
+    void SetUp() override
+    {
+        if (const wchar_t* value = ::_wgetenv(L"APPDATA"))
+            m_saved = value;
+    }
+    void TearDown() override { ::_wputenv_s(L"APPDATA", m_saved ? m_saved->c_str() : L""); }
+
+private:
+    std::optional<std::wstring> m_saved;
+};
+
+TEST_P(UserDataDirectory, IsTheProgramsFolderInAppData)
+{
+    const AppDataCase& c = GetParam();
+    // An empty value removes the variable.
+    ASSERT_EQ(::_wputenv_s(L"APPDATA", c.appData ? c.appData : L""), 0);
+    EXPECT_EQ(Places::userDataDirectory("quorvel").native(), std::wstring(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Environments, UserDataDirectory,
+    ::testing::Values(AppDataCase { "AppData", L"C:\\Users\\u\\AppData\\Roaming",
+                          L"C:\\Users\\u\\AppData\\Roaming\\quorvel" },
+        AppDataCase { "AppDataWithTrailingSeparator", L"C:\\Users\\u\\AppData\\Roaming\\",
+            L"C:\\Users\\u\\AppData\\Roaming\\quorvel" },
+        AppDataCase { "AppDataBeyondAnsi", L"C:\\Users\\\u0416\u00e9\\AppData\\Roaming",
+            L"C:\\Users\\\u0416\u00e9\\AppData\\Roaming\\quorvel" },
+        AppDataCase { "RelativeAppDataIsIgnored", L"Roaming", L"" },
+        AppDataCase { "Unset", nullptr, L"" }),
+    caseName<AppDataCase>);
+#else
 
 struct DataDirectoryCase {
     const char* name;
@@ -365,3 +459,4 @@ INSTANTIATE_TEST_SUITE_P(Environments, UserDataDirectory,
         DataDirectoryCase { "HomeAlone", nullptr, "/home/\xfe", "/home/\xfe/.local/share/quorvel" },
         DataDirectoryCase { "Neither", nullptr, nullptr, "" }),
     caseName<DataDirectoryCase>);
+#endif
