@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -111,8 +112,6 @@ protected:
 
 // ---- which folders
 
-#ifndef _WIN32
-// Decided as the user nobody, with folders only POSIX modes make read-only.
 enum class Program { Writable, ReadOnly, Missing, IsAFile };
 enum class Data { NotGiven, Missing, Empty, WithLikedDat, WithLikedDatFolder };
 enum class Where { ProgramDir, DataDir };
@@ -129,6 +128,70 @@ struct PlacesCase {
 };
 
 class FavouritesPlaces : public PlacesDir, public ::testing::WithParamInterface<PlacesCase> { };
+
+#ifdef _WIN32
+// Windows is asked whether a folder is writable by making a file in it. The folders made here
+// are always writable to the test (wine runs it with the rights of its Unix user), so the
+// read-only cases run on POSIX only, decided there as the user nobody.
+// A name given as UTF-8: Windows' own names are UTF-16, and a narrow string would be taken in
+// the ANSI code page.
+fs::path utf8Name(const char* name)
+{
+    const std::string_view bytes(name);
+    return fs::path(std::u8string(bytes.begin(), bytes.end()));
+}
+
+TEST_P(FavouritesPlaces, FollowWhatTheProgramFolderAllows)
+{
+    const PlacesCase& c = GetParam();
+    const fs::path programDir = m_dir / utf8Name(c.programName);
+    if (c.program == Program::IsAFile) {
+        writeText(programDir, "not a folder");
+    } else if (c.program != Program::Missing) {
+        fs::create_directory(programDir);
+        writeText(programDir / "Liked.Dat", "shipped");
+    }
+    const fs::path dataDir = c.data == Data::NotGiven ? fs::path() : m_dir / utf8Name(c.dataName);
+    if (c.data != Data::NotGiven && c.data != Data::Missing)
+        fs::create_directories(dataDir);
+    if (c.data == Data::WithLikedDat)
+        writeText(dataDir / "Liked.Dat", "saved");
+    if (c.data == Data::WithLikedDatFolder)
+        fs::create_directory(dataDir / "Liked.Dat");
+    const auto before = pathsUnder(m_dir);
+
+    const auto expected
+        = [&](Where where) { return where == Where::DataDir ? dataDir : programDir; };
+    const auto places = Places::favouritesPlaces(programDir, dataDir);
+    EXPECT_EQ(places.loadFrom.native(), expected(c.loadFrom).native());
+    EXPECT_EQ(places.saveTo.native(), expected(c.saveTo).native());
+    EXPECT_EQ(places.saveToNeedsCreating, c.saveToNeedsCreating);
+    // The file made to ask about the program's folder is gone again.
+    EXPECT_EQ(pathsUnder(m_dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, FavouritesPlaces,
+    ::testing::Values(PlacesCase { "WritableProgramFolderKeepsItsOwn", "program", Program::Writable,
+                          "data", Data::WithLikedDat, Where::ProgramDir, Where::ProgramDir, false },
+        PlacesCase { "WritableProgramFolderWithoutDataFolder", "program", Program::Writable, "data",
+            Data::Missing, Where::ProgramDir, Where::ProgramDir, false },
+        PlacesCase { "WritableProgramFolderWithoutDataDirectory", "program", Program::Writable, "",
+            Data::NotGiven, Where::ProgramDir, Where::ProgramDir, false },
+        PlacesCase { "MissingProgramFolder", "program", Program::Missing, "data",
+            Data::WithLikedDat, Where::DataDir, Where::DataDir, false },
+        PlacesCase { "MissingProgramAndDataFolders", "program", Program::Missing, "AppData/quorvel",
+            Data::Missing, Where::ProgramDir, Where::DataDir, true },
+        PlacesCase { "ProgramPathIsAFile", "program", Program::IsAFile, "data", Data::Empty,
+            Where::ProgramDir, Where::DataDir, false },
+        PlacesCase { "ProgramPathIsAFileAndDataLikedDatIsAFolder", "program", Program::IsAFile,
+            "data", Data::WithLikedDatFolder, Where::ProgramDir, Where::DataDir, false },
+        PlacesCase { "NamesBeyondAnsi", "caf\xc3\xa9 \xd0\x96", Program::Writable,
+            "donn\xc3\xa9"
+            "es",
+            Data::WithLikedDat, Where::ProgramDir, Where::ProgramDir, false }),
+    caseName<PlacesCase>);
+#else
+// Decided as the user nobody, with folders only POSIX modes make read-only.
 
 TEST_P(FavouritesPlaces, FollowWhatTheProgramFolderAllows)
 {

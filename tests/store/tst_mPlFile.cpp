@@ -558,7 +558,10 @@ INSTANTIATE_TEST_SUITE_P(Records, RoundTrip,
         RecordCase { "ExtremeColours",
             { "1.0", { "0", "16777215", "255", "65280", "16711680", "1", "8388608" }, 6, "" } },
         RecordCase {
-            "EmptyVersionLongReserved", { "", defaultLiked().strCol, 6, std::string(300, 'r') } }),
+            "EmptyVersionLongReserved", { "", defaultLiked().strCol, 6, std::string(300, 'r') } },
+        // Bytes a text-mode stream would change or stop at: written and read as they are.
+        RecordCase { "LineEndsAndEndOfFileByteStayBytes",
+            { "1.0\r\n", defaultLiked().strCol, 6, std::string("\r\n\x1a\n\r\0z", 8) } }),
     caseName<RecordCase>);
 
 TEST_F(LikedDir, ShorterSaveOverLongerFileLoadsExactlyTheNewRecord)
@@ -806,8 +809,12 @@ TEST_P(OddFolderNames, HoldALikedDatThatSavesAndLoads)
 #ifdef _WIN32
     if (std::string_view(GetParam().fileName).find_first_of("*?\xff") != std::string_view::npos)
         GTEST_SKIP() << "Windows refuses '*' and '?' in names, and names are UTF-16, not bytes";
-#endif
+    // Given as UTF-8: a narrow string would be taken in the ANSI code page.
+    const std::string_view utf8(GetParam().fileName);
+    const fs::path folder = m_dir / fs::path(std::u8string(utf8.begin(), utf8.end()));
+#else
     const fs::path folder = m_dir / GetParam().fileName;
+#endif
     fs::create_directories(folder);
     mPlFile::gLiked = longLiked();
     ASSERT_TRUE(mPlFile::SaveLiked(folder));
@@ -823,6 +830,7 @@ TEST_P(OddFolderNames, HoldALikedDatThatSavesAndLoads)
 INSTANTIATE_TEST_SUITE_P(Folders, OddFolderNames,
     ::testing::Values(NameCase { "Star", "tools*" }, NameCase { "QuestionMark", "what?" },
         NameCase { "Space", "my tools" }, NameCase { "NonUtf8Byte", "caf\xff" },
+        NameCase { "BeyondAnsi", "caf\xc3\xa9 \xd0\x96" },
         NameCase { "WildcardsInEveryLevel", "what?/*/deeper \xff?" }),
     caseName<NameCase>);
 
