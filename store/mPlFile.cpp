@@ -832,6 +832,29 @@ namespace {
         std::filesystem::path path; // empty until created and after the rename
     };
 
+    // Moves the temp file over the target, written through. A read-only target is replaced too,
+    // as rename replaces a file whatever its mode on POSIX: only the folder's rights decide.
+    bool moveOver(const std::filesystem::path& temp, const std::filesystem::path& target)
+    {
+        constexpr DWORD kFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+        if (::MoveFileExW(temp.c_str(), target.c_str(), kFlags) != 0)
+            return true;
+        const DWORD failure = ::GetLastError();
+        const DWORD attributes = ::GetFileAttributesW(target.c_str());
+        if (failure != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES
+            || (attributes & FILE_ATTRIBUTE_READONLY) == 0
+            || ::SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) == 0) {
+            ::SetLastError(failure);
+            return false;
+        }
+        if (::MoveFileExW(temp.c_str(), target.c_str(), kFlags) != 0)
+            return true;
+        const DWORD retried = ::GetLastError();
+        ::SetFileAttributesW(target.c_str(), attributes);
+        ::SetLastError(retried);
+        return false;
+    }
+
     // Checks the folder and what stands at Liked.Dat; false with the failure recorded when the
     // save cannot go ahead.
     bool checkSaveTarget(const std::filesystem::path& directory)
@@ -888,11 +911,8 @@ namespace {
             error
                 = runWin32Step(SaveStep::CloseTemp, tempPath, [&] { return temp.handle.close(); });
         if (error == 0) {
-            error = runWin32Step(SaveStep::Rename, tempPath, [&] {
-                return ::MoveFileExW(tempPath.c_str(), target.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-                    != 0;
-            });
+            error = runWin32Step(
+                SaveStep::Rename, tempPath, [&] { return moveOver(tempPath, target); });
         }
         if (error != 0)
             return cannotWrite(target, error);

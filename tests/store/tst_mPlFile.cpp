@@ -578,6 +578,19 @@ TEST_F(LikedDir, ShorterSaveOverLongerFileLoadsExactlyTheNewRecord)
     EXPECT_EQ(mPlFile::gLiked, defaultLiked());
 }
 
+TEST_F(LikedDir, ReadOnlyLikedDatIsReplacedWhenItsFolderIsWritable)
+{
+    saveOld(longLiked());
+    fs::permissions(liked(),
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+        fs::perm_options::remove);
+
+    mPlFile::gLiked = defaultLiked();
+    ASSERT_TRUE(mPlFile::SaveLiked(m_dir)) << mPlFile::lastSaveError().message;
+    EXPECT_EQ(readBytes(liked()), kDefaultFile);
+    EXPECT_EQ(names(), std::set<std::string> { "Liked.Dat" });
+}
+
 TEST_F(LikedDir, LinkToARegularLikedDatLoads)
 {
     fs::create_directory(m_dir / "elsewhere");
