@@ -54,7 +54,7 @@ done
 
 started=$SECONDS
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DQUORVEL_WINDOWS_CORE=ON >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DQUORVEL_WINDOWS_CORE=ON -DQUORVEL_WERROR=ON >/dev/null
 cmake --build "$build" --parallel 2 --target tst_colour tst_store print_executable_directory
 
 failed=0

@@ -124,14 +124,24 @@ namespace {
     {
         if (folder.empty() || !isFolder(folder))
             return false;
-        const std::filesystem::path probe
-            = folder / (L".quorvel-write-check-" + std::to_wstring(::GetCurrentProcessId()));
-        const HANDLE file = ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-            FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            return false;
-        ::CloseHandle(file);
-        return true;
+        // A name another check holds (another thread, or a copy of this one) only means trying
+        // the next one.
+        constexpr int kAttempts = 8;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            const std::filesystem::path probe = folder
+                / (L".quorvel-write-check-" + std::to_wstring(::GetCurrentProcessId()) + L"-"
+                    + std::to_wstring(attempt));
+            const HANDLE file = ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
+                nullptr);
+            if (file != INVALID_HANDLE_VALUE) {
+                ::CloseHandle(file);
+                return true;
+            }
+            if (::GetLastError() != ERROR_FILE_EXISTS)
+                return false;
+        }
+        return false;
     }
 
     bool nothingAt(const std::filesystem::path& path)

@@ -190,6 +190,18 @@ INSTANTIATE_TEST_SUITE_P(Folders, FavouritesPlaces,
             "es",
             Data::WithLikedDat, Where::ProgramDir, Where::ProgramDir, false }),
     caseName<PlacesCase>);
+
+TEST_F(PlacesDir, WritableProgramFolderHoldingAFileNamedLikeTheCheckStaysWritable)
+{
+    const fs::path programDir = m_dir / "program";
+    fs::create_directory(programDir);
+    writeText(programDir / (".quorvel-write-check-" + std::to_string(::_getpid()) + "-0"), "left");
+    const auto before = pathsUnder(m_dir);
+
+    const auto places = Places::favouritesPlaces(programDir, m_dir / "data");
+    EXPECT_EQ(places.saveTo.native(), programDir.native());
+    EXPECT_EQ(pathsUnder(m_dir), before);
+}
 #else
 // Decided as the user nobody, with folders only POSIX modes make read-only.
 
