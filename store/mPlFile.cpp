@@ -679,6 +679,19 @@ namespace {
             return EINVAL;
         case ERROR_CANT_RESOLVE_FILENAME:
             return ELOOP;
+        case ERROR_INVALID_PARAMETER:
+            return EINVAL;
+        case ERROR_TOO_MANY_OPEN_FILES:
+            return EMFILE;
+        case ERROR_NOT_SAME_DEVICE:
+            return EXDEV;
+        case ERROR_BUSY:
+        case ERROR_PATH_BUSY:
+            return EBUSY;
+        case ERROR_NOT_READY:
+            return ENXIO;
+        case ERROR_NOT_SUPPORTED:
+            return ENOSYS;
         default:
             return EIO;
         }
