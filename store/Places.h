@@ -5,7 +5,7 @@
 // folder it may not write, such as an installed one, writes Liked.Dat in the user's data
 // directory, which the caller names (for example ~/.local/share/quorvel); until that holds a
 // Liked.Dat, a copy shipped beside the program is read instead, so it seeds a new user's
-// favourites. Paths are the system's bytes, never re-encoded. No Qt here.
+// favourites. Paths are the system's bytes (UTF-16 on Windows), never re-encoded. No Qt here.
 #pragma once
 
 #include <filesystem>
@@ -19,7 +19,7 @@ std::filesystem::path executableDirectory();
 
 // The user's data directory for a program of that name, as the system's bytes: under
 // $XDG_DATA_HOME when it is an absolute path, else under $HOME/.local/share; empty when neither
-// says where.
+// says where. On Windows: %APPDATA%\<name> when %APPDATA% is absolute, else empty.
 std::filesystem::path userDataDirectory(const std::string& programName);
 
 struct FavouritesPlaces {
@@ -35,7 +35,8 @@ FavouritesPlaces favouritesPlaces(
     const std::filesystem::path& programDir, const std::filesystem::path& dataDir);
 
 // Makes the data directory, with any missing parents, the directory itself readable by its
-// owner only (mode 0700); true when it is a directory afterwards, else false with error set.
+// owner only (mode 0700; on Windows it inherits the access list of %APPDATA%); true when it is
+// a directory afterwards, else false with error set.
 // For the data directory only: the program's own folder is never made.
 bool makeFavouritesFolder(const std::filesystem::path& dataDir, std::error_code& error);
 

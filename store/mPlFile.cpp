@@ -11,11 +11,18 @@
 #include <system_error>
 #include <utility>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#endif
 
 namespace mPlFile {
 
@@ -185,7 +192,52 @@ namespace {
         return errno != 0 ? errno : EIO;
     }
 
-    // ---- POSIX: everything below up to the end of this namespace talks to the system directly.
+    // The running process's id, which tells temp names of different processes apart.
+    unsigned long currentProcessId();
+
+    // Temp files are named Liked.Dat.XXXXXX: six letters or digits, different for every call in
+    // this process and, through the pid, from other processes. They need not be secret: the temp
+    // file is created exclusively, so a name someone planted only makes us try another.
+    constexpr std::string_view kTempPrefix = "Liked.Dat.";
+    constexpr std::size_t kTempSuffixLength = 6;
+
+    std::string tempName()
+    {
+        static std::uint64_t counter = 0;
+        std::uint64_t x = static_cast<std::uint64_t>(
+                              std::chrono::steady_clock::now().time_since_epoch().count())
+            ^ (static_cast<std::uint64_t>(currentProcessId()) << 32)
+            ^ (++counter * 0x9E3779B97F4A7C15u);
+        // splitmix64 finaliser: spreads the bits so neighbouring counters give unlike names.
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+        x ^= x >> 31;
+        static constexpr std::string_view kAlphabet
+            = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        std::string name(kTempPrefix);
+        for (std::size_t k = 0; k < kTempSuffixLength; ++k) {
+            name += kAlphabet[x % kAlphabet.size()];
+            x /= kAlphabet.size();
+        }
+        return name;
+    }
+
+    bool isTempName(std::string_view name)
+    {
+        if (name.size() != kTempPrefix.size() + kTempSuffixLength || !name.starts_with(kTempPrefix))
+            return false;
+        return std::all_of(name.begin() + kTempPrefix.size(), name.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        });
+    }
+
+    // A temp file younger than this may belong to a save another running copy has in flight.
+    constexpr std::chrono::seconds kStrayAge { 60 };
+
+    constexpr int kTempNameAttempts = 32;
+
+#ifndef _WIN32
+    // ---- POSIX: everything below up to the Windows section talks to the system directly.
     //
     // Files are reached relative to their open folder (openat and friends), so a folder whose
     // path is close to PATH_MAX still reaches the files inside it, and a save that has started
@@ -266,7 +318,8 @@ namespace {
         return ::fstatat(folder, name, &status, 0) == 0 && S_ISREG(status.st_mode);
     }
 
-    bool isRegularFileIn(const std::filesystem::path& folder, const char* name)
+    bool isRegularFileIn(
+        const std::filesystem::path& folder, const std::filesystem::path::value_type* name)
     {
         if (folder.empty())
             return isRegularFileAt(AT_FDCWD, name);
@@ -436,44 +489,6 @@ namespace {
         }
     }
 
-    // Temp files are named Liked.Dat.XXXXXX: six letters or digits, different for every call in
-    // this process and, through the pid, from other processes. They need not be secret: the temp
-    // file is created exclusively, so a name someone planted only makes us try another.
-    constexpr std::string_view kTempPrefix = "Liked.Dat.";
-    constexpr std::size_t kTempSuffixLength = 6;
-
-    std::string tempName()
-    {
-        static std::uint64_t counter = 0;
-        std::uint64_t x = static_cast<std::uint64_t>(
-                              std::chrono::steady_clock::now().time_since_epoch().count())
-            ^ (static_cast<std::uint64_t>(::getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15u);
-        // splitmix64 finaliser: spreads the bits so neighbouring counters give unlike names.
-        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
-        x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
-        x ^= x >> 31;
-        static constexpr std::string_view kAlphabet
-            = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-        std::string name(kTempPrefix);
-        for (std::size_t k = 0; k < kTempSuffixLength; ++k) {
-            name += kAlphabet[x % kAlphabet.size()];
-            x /= kAlphabet.size();
-        }
-        return name;
-    }
-
-    bool isTempName(std::string_view name)
-    {
-        if (name.size() != kTempPrefix.size() + kTempSuffixLength || !name.starts_with(kTempPrefix))
-            return false;
-        return std::all_of(name.begin() + kTempPrefix.size(), name.end(), [](char c) {
-            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        });
-    }
-
-    // A temp file younger than this may belong to a save another running copy has in flight.
-    constexpr std::chrono::seconds kStrayAge { 60 };
-
     // Removes temp files that a save killed part-way left in the folder: regular files with a
     // temp name, untouched for kStrayAge. Anything else with such a name is not ours to remove.
     void removeStrayTemps(int folder)
@@ -527,8 +542,6 @@ namespace {
         std::string m_name;
     };
 
-    constexpr int kTempNameAttempts = 32;
-
     // Replaces the target with bytes so that a crash at any moment leaves the old file or the new
     // one: the bytes go to a fresh temp file beside the target, are synced, and the temp file is
     // renamed over the target; syncing the folder then makes the rename itself durable.
@@ -581,6 +594,358 @@ namespace {
         removeStrayTemps(folder);
         return true;
     }
+
+    bool saveIn(const std::filesystem::path& directory, std::span<const std::uint8_t> bytes)
+    {
+        const auto target = findSaveTarget(directory);
+        return target && replaceFile(*target, bytes);
+    }
+
+    unsigned long currentProcessId() { return static_cast<unsigned long>(::getpid()); }
+
+#else
+    // ---- Windows: everything from here to the end of this namespace talks to the system
+    // directly, with wide paths. Files are opened binary (Win32 handles have no text mode) and
+    // not inherited (no SECURITY_ATTRIBUTES asks for it). A link named Liked.Dat is not followed
+    // by a save: the new file replaces the link itself, as MoveFileExW does. Windows has no way
+    // to sync a folder, so that step of a save only gives the hook its turn.
+
+    // A handle from CreateFileW, closed on every path.
+    class Handle {
+    public:
+        Handle() = default;
+        explicit Handle(HANDLE handle)
+            : m_handle(handle)
+        {
+        }
+        Handle(const Handle&) = delete;
+        Handle& operator=(const Handle&) = delete;
+        ~Handle()
+        {
+            if (*this)
+                ::CloseHandle(m_handle);
+        }
+
+        void reset(HANDLE handle)
+        {
+            if (*this)
+                ::CloseHandle(m_handle);
+            m_handle = handle;
+        }
+
+        explicit operator bool() const { return m_handle != INVALID_HANDLE_VALUE; }
+        HANDLE get() const { return m_handle; }
+
+        // Closes now, reporting failure.
+        bool close()
+        {
+            const HANDLE handle = std::exchange(m_handle, INVALID_HANDLE_VALUE);
+            return ::CloseHandle(handle) != 0;
+        }
+
+    private:
+        HANDLE m_handle = INVALID_HANDLE_VALUE;
+    };
+
+    // The errno value nearest a Win32 error, so failures read the same on every system.
+    int errnoFrom(DWORD error)
+    {
+        switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+            return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_WRITE_PROTECT:
+            return EACCES;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return EEXIST;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
+        case ERROR_FILENAME_EXCED_RANGE:
+            return ENAMETOOLONG;
+        case ERROR_DIRECTORY:
+            return ENOTDIR;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+            return ENOMEM;
+        case ERROR_INVALID_NAME:
+            return EINVAL;
+        case ERROR_CANT_RESOLVE_FILENAME:
+            return ELOOP;
+        case ERROR_INVALID_PARAMETER:
+            return EINVAL;
+        case ERROR_TOO_MANY_OPEN_FILES:
+            return EMFILE;
+        case ERROR_NOT_SAME_DEVICE:
+            return EXDEV;
+        case ERROR_BUSY:
+        case ERROR_PATH_BUSY:
+            return EBUSY;
+        case ERROR_NOT_READY:
+            return ENXIO;
+        case ERROR_NOT_SUPPORTED:
+            return ENOSYS;
+        default:
+            return EIO;
+        }
+    }
+
+    // The errno value for the calling thread's last Win32 error.
+    int lastError() { return errnoFrom(::GetLastError()); }
+
+    template <class Call>
+    int runWin32Step(seam::SaveStep step, const std::filesystem::path& temp, Call call)
+    {
+        if (g_saveHook) {
+            if (const int injected = g_saveHook(step, temp); injected != 0)
+                return injected;
+        }
+        ::SetLastError(ERROR_SUCCESS);
+        if (call())
+            return 0;
+        const DWORD error = ::GetLastError();
+        return error != ERROR_SUCCESS ? errnoFrom(error) : EIO;
+    }
+
+    unsigned long currentProcessId() { return ::GetCurrentProcessId(); }
+
+    // Opens an existing name for reading what it is, following links; a folder opens too.
+    Handle openToInspect(const std::filesystem::path& path, DWORD access)
+    {
+        return Handle(::CreateFileW(path.c_str(), access,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    }
+
+    bool isRegularFile(const Handle& file)
+    {
+        BY_HANDLE_FILE_INFORMATION info {};
+        return file && ::GetFileType(file.get()) == FILE_TYPE_DISK
+            && ::GetFileInformationByHandle(file.get(), &info) != 0
+            && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    }
+
+    bool isRegularFileIn(
+        const std::filesystem::path& folder, const std::filesystem::path::value_type* name)
+    {
+        const std::filesystem::path path
+            = folder.empty() ? std::filesystem::path(name) : folder / name;
+        return isRegularFile(openToInspect(path, 0));
+    }
+
+    // The bytes of Liked.Dat in a folder, when it is a regular file within the size limit. Read
+    // whole and raw: no CR/LF or end-of-file byte is treated specially.
+    std::optional<std::vector<std::uint8_t>> readLikedIn(const std::filesystem::path& directory)
+    {
+        const Handle file = openToInspect(likedPath(directory), GENERIC_READ);
+        LARGE_INTEGER size {};
+        if (!isRegularFile(file) || ::GetFileSizeEx(file.get(), &size) == 0 || size.QuadPart < 0
+            || static_cast<std::uintmax_t>(size.QuadPart) > kLikedMaxBytes)
+            return std::nullopt;
+
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.QuadPart));
+        std::size_t filled = 0;
+        while (filled < bytes.size()) {
+            DWORD got = 0;
+            if (::ReadFile(file.get(), bytes.data() + filled,
+                    static_cast<DWORD>(bytes.size() - filled), &got, nullptr)
+                == 0)
+                return std::nullopt;
+            if (got == 0)
+                break;
+            filled += got;
+        }
+        bytes.resize(filled);
+        return bytes;
+    }
+
+    bool writeAll(HANDLE file, std::span<const std::uint8_t> bytes)
+    {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            DWORD put = 0;
+            const auto chunk
+                = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+            if (::WriteFile(file, bytes.data() + done, chunk, &put, nullptr) == 0)
+                return false;
+            if (put == 0) {
+                ::SetLastError(ERROR_WRITE_FAULT);
+                return false;
+            }
+            done += put;
+        }
+        return true;
+    }
+
+    // Removes temp files that a save killed part-way left in the folder: files with a temp name,
+    // untouched for kStrayAge. Folders and links with such a name are not ours to remove.
+    void removeStrayTemps(const std::filesystem::path& folder)
+    {
+        WIN32_FIND_DATAW found {};
+        const std::filesystem::path pattern
+            = folder / (std::wstring(kTempPrefix.begin(), kTempPrefix.end()) + L"*");
+        const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return;
+        std::vector<std::wstring> strays;
+        do {
+            const std::wstring_view wide(found.cFileName);
+            if (!std::all_of(wide.begin(), wide.end(), [](wchar_t c) { return c > 0 && c < 0x80; }))
+                continue;
+            const std::string name(wide.begin(), wide.end());
+            if (isTempName(name)
+                && (found.dwFileAttributes
+                       & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+                    == 0)
+                strays.emplace_back(wide);
+        } while (::FindNextFileW(search, &found) != 0);
+        ::FindClose(search);
+
+        FILETIME now {};
+        ::GetSystemTimeAsFileTime(&now);
+        const auto ticks = [](const FILETIME& time) {
+            return static_cast<std::int64_t>(
+                (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+        };
+        constexpr std::int64_t kTicksPerSecond = 10'000'000; // FILETIME counts 100 ns
+        for (const std::wstring& name : strays) {
+            const std::filesystem::path path = folder / name;
+            WIN32_FILE_ATTRIBUTE_DATA data {};
+            if (::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) != 0
+                && (data.dwFileAttributes
+                       & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+                    == 0
+                && ticks(now) - ticks(data.ftLastWriteTime) >= kStrayAge.count() * kTicksPerSecond)
+                ::DeleteFileW(path.c_str());
+        }
+    }
+
+    // The temp file, closed and then removed unless the rename has consumed it: Windows cannot
+    // remove a file that is still open without sharing delete.
+    class TempFile {
+    public:
+        TempFile() = default;
+        TempFile(const TempFile&) = delete;
+        TempFile& operator=(const TempFile&) = delete;
+        ~TempFile()
+        {
+            handle.reset(INVALID_HANDLE_VALUE);
+            if (!path.empty())
+                ::DeleteFileW(path.c_str());
+        }
+
+        Handle handle;
+        std::filesystem::path path; // empty until created and after the rename
+    };
+
+    // Moves the temp file over the target, written through. A read-only target is replaced too,
+    // as rename replaces a file whatever its mode on POSIX: only the folder's rights decide.
+    bool moveOver(const std::filesystem::path& temp, const std::filesystem::path& target)
+    {
+        constexpr DWORD kFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+        if (::MoveFileExW(temp.c_str(), target.c_str(), kFlags) != 0)
+            return true;
+        const DWORD failure = ::GetLastError();
+        const DWORD attributes = ::GetFileAttributesW(target.c_str());
+        if (failure != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES
+            || (attributes & FILE_ATTRIBUTE_READONLY) == 0
+            || ::SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) == 0) {
+            ::SetLastError(failure);
+            return false;
+        }
+        if (::MoveFileExW(temp.c_str(), target.c_str(), kFlags) != 0)
+            return true;
+        const DWORD retried = ::GetLastError();
+        ::SetFileAttributesW(target.c_str(), attributes);
+        ::SetLastError(retried);
+        return false;
+    }
+
+    // Checks the folder and what stands at Liked.Dat; false with the failure recorded when the
+    // save cannot go ahead.
+    bool checkSaveTarget(const std::filesystem::path& directory)
+    {
+        const std::filesystem::path liked = likedPath(directory);
+        const DWORD folder = ::GetFileAttributesW(directory.c_str());
+        if (folder == INVALID_FILE_ATTRIBUTES || (folder & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            const int error = folder == INVALID_FILE_ATTRIBUTES ? lastError() : ENOTDIR;
+            return saveFailed(error,
+                "cannot write " + liked.string() + ": cannot open its folder: " + reason(error));
+        }
+        const DWORD existing = ::GetFileAttributesW(liked.c_str());
+        if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) != 0
+            && (existing & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+            return cannotWrite(liked, EISDIR);
+        return true;
+    }
+
+    // Replaces Liked.Dat with bytes so that a crash at any moment leaves the old file or the new
+    // one: the bytes go to a fresh temp file beside it, are flushed to the disk, the handle is
+    // closed and the temp file is moved over Liked.Dat, the move itself written through.
+    bool replaceFile(const std::filesystem::path& directory, std::span<const std::uint8_t> bytes)
+    {
+        using seam::SaveStep;
+        const std::filesystem::path target = likedPath(directory);
+        TempFile temp;
+        std::filesystem::path tempPath;
+        int error = 0;
+        for (int attempt = 0; attempt < kTempNameAttempts && !temp.handle; ++attempt) {
+            tempPath = directory / tempName();
+            // CREATE_NEW refuses any existing name, a link included, and opening the reparse
+            // point itself means nothing planted is followed.
+            error = runWin32Step(SaveStep::OpenTemp, tempPath, [&] {
+                temp.handle.reset(::CreateFileW(tempPath.c_str(), GENERIC_WRITE, 0, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+                return bool(temp.handle);
+            });
+            if (error != 0 && error != EEXIST)
+                return cannotWrite(target, error);
+        }
+        if (!temp.handle) {
+            return saveFailed(EEXIST,
+                "cannot write " + target.string() + ": every temp name tried beside it was taken");
+        }
+        temp.path = tempPath;
+
+        error = runWin32Step(
+            SaveStep::Write, tempPath, [&] { return writeAll(temp.handle.get(), bytes); });
+        if (error == 0) {
+            error = runWin32Step(SaveStep::SyncTemp, tempPath,
+                [&] { return ::FlushFileBuffers(temp.handle.get()) != 0; });
+        }
+        if (error == 0)
+            error
+                = runWin32Step(SaveStep::CloseTemp, tempPath, [&] { return temp.handle.close(); });
+        if (error == 0) {
+            error = runWin32Step(
+                SaveStep::Rename, tempPath, [&] { return moveOver(tempPath, target); });
+        }
+        if (error != 0)
+            return cannotWrite(target, error);
+        temp.path.clear();
+
+        error = runWin32Step(SaveStep::SyncDir, tempPath, [] { return true; });
+        if (error != 0) {
+            return saveFailed(error,
+                target.string()
+                    + " was replaced but its folder could not be synced: " + reason(error));
+        }
+        removeStrayTemps(directory);
+        return true;
+    }
+
+    bool saveIn(const std::filesystem::path& directory, std::span<const std::uint8_t> bytes)
+    {
+        return checkSaveTarget(directory) && replaceFile(directory, bytes);
+    }
+#endif
 
 } // namespace
 
@@ -645,7 +1010,8 @@ bool FileExists(const std::filesystem::path& path)
     // Wildcards are refused in the file's own name only: a copy kept in a folder such as
     // "what?" still finds its Liked.Dat.
     const std::filesystem::path name = path.filename();
-    if (name.empty() || name.native().find_first_of("*?") != std::string::npos)
+    constexpr std::filesystem::path::value_type kWildcards[] = { '*', '?', 0 };
+    if (name.empty() || name.native().find_first_of(kWildcards) != name.native().npos)
         return false;
     return isRegularFileIn(path.parent_path(), name.c_str());
 }
@@ -677,8 +1043,7 @@ bool SaveLiked(const std::filesystem::path& directory)
     try {
         if (directory.empty())
             return saveFailed(EINVAL, "cannot write favourites: no folder given");
-        const auto target = findSaveTarget(directory);
-        return target && replaceFile(*target, encodeLiked(gLiked));
+        return saveIn(directory, encodeLiked(gLiked));
     } catch (const std::bad_alloc&) {
         return saveFailedWithoutMemory();
     } catch (const std::exception& error) {

@@ -53,6 +53,9 @@ bool LoadLiked(const std::filesystem::path& directory);
 //
 // A save that works also removes the temp files (Liked.Dat.XXXXXX) that a save killed part-way
 // left beside the file, once they have not changed for a minute.
+//
+// On Windows a link named Liked.Dat is not followed: the new file replaces the link. Windows
+// cannot sync a folder, so the final step only makes the move write through.
 bool SaveLiked(const std::filesystem::path& directory);
 
 // Why a save failed: the system's error, and one plain line naming the file and the reason, such

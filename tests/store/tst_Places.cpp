@@ -1,7 +1,9 @@
 // Tests of Places: the folders favourites are read from and written to, the data directory made
 // for them, and the folder of the running program.
 #include "Places.h"
+#ifndef _WIN32
 #include "Unprivileged.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -12,13 +14,19 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#ifdef _WIN32
+#include <process.h>
+#include <stdlib.h>
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -50,10 +58,31 @@ std::set<std::string> pathsUnder(const fs::path& dir)
     return paths;
 }
 
+#ifndef _WIN32
 mode_t modeOf(const fs::path& path)
 {
     struct stat status { };
     return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+#endif
+
+// A fresh folder in the system's temp folder, named prefix and six more characters.
+fs::path makeTempFolder(const std::string& prefix)
+{
+#ifdef _WIN32
+    static unsigned counter = 0;
+    for (;;) {
+        const fs::path folder = fs::temp_directory_path()
+            / (prefix + std::to_string(::_getpid()) + "." + std::to_string(++counter));
+        if (fs::create_directory(folder))
+            return folder;
+    }
+#else
+    std::string name = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
+    if (::mkdtemp(name.data()) == nullptr)
+        return {};
+    return name;
+#endif
 }
 
 // A fresh folder per test that an unprivileged user may reach into.
@@ -61,9 +90,8 @@ class PlacesDir : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string name = (fs::temp_directory_path() / "tst_places.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        m_dir = name;
+        m_dir = makeTempFolder("tst_places.");
+        ASSERT_FALSE(m_dir.empty());
         fs::permissions(m_dir,
             fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
                 | fs::perms::others_read | fs::perms::others_exec);
@@ -100,6 +128,82 @@ struct PlacesCase {
 };
 
 class FavouritesPlaces : public PlacesDir, public ::testing::WithParamInterface<PlacesCase> { };
+
+#ifdef _WIN32
+// Windows is asked whether a folder is writable by making a file in it. The folders made here
+// are always writable to the test (wine runs it with the rights of its Unix user), so the
+// read-only cases run on POSIX only, decided there as the user nobody.
+// A name given as UTF-8: Windows' own names are UTF-16, and a narrow string would be taken in
+// the ANSI code page.
+fs::path utf8Name(const char* name)
+{
+    const std::string_view bytes(name);
+    return fs::path(std::u8string(bytes.begin(), bytes.end()));
+}
+
+TEST_P(FavouritesPlaces, FollowWhatTheProgramFolderAllows)
+{
+    const PlacesCase& c = GetParam();
+    const fs::path programDir = m_dir / utf8Name(c.programName);
+    if (c.program == Program::IsAFile) {
+        writeText(programDir, "not a folder");
+    } else if (c.program != Program::Missing) {
+        fs::create_directory(programDir);
+        writeText(programDir / "Liked.Dat", "shipped");
+    }
+    const fs::path dataDir = c.data == Data::NotGiven ? fs::path() : m_dir / utf8Name(c.dataName);
+    if (c.data != Data::NotGiven && c.data != Data::Missing)
+        fs::create_directories(dataDir);
+    if (c.data == Data::WithLikedDat)
+        writeText(dataDir / "Liked.Dat", "saved");
+    if (c.data == Data::WithLikedDatFolder)
+        fs::create_directory(dataDir / "Liked.Dat");
+    const auto before = pathsUnder(m_dir);
+
+    const auto expected
+        = [&](Where where) { return where == Where::DataDir ? dataDir : programDir; };
+    const auto places = Places::favouritesPlaces(programDir, dataDir);
+    EXPECT_EQ(places.loadFrom.native(), expected(c.loadFrom).native());
+    EXPECT_EQ(places.saveTo.native(), expected(c.saveTo).native());
+    EXPECT_EQ(places.saveToNeedsCreating, c.saveToNeedsCreating);
+    // The file made to ask about the program's folder is gone again.
+    EXPECT_EQ(pathsUnder(m_dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, FavouritesPlaces,
+    ::testing::Values(PlacesCase { "WritableProgramFolderKeepsItsOwn", "program", Program::Writable,
+                          "data", Data::WithLikedDat, Where::ProgramDir, Where::ProgramDir, false },
+        PlacesCase { "WritableProgramFolderWithoutDataFolder", "program", Program::Writable, "data",
+            Data::Missing, Where::ProgramDir, Where::ProgramDir, false },
+        PlacesCase { "WritableProgramFolderWithoutDataDirectory", "program", Program::Writable, "",
+            Data::NotGiven, Where::ProgramDir, Where::ProgramDir, false },
+        PlacesCase { "MissingProgramFolder", "program", Program::Missing, "data",
+            Data::WithLikedDat, Where::DataDir, Where::DataDir, false },
+        PlacesCase { "MissingProgramAndDataFolders", "program", Program::Missing, "AppData/quorvel",
+            Data::Missing, Where::ProgramDir, Where::DataDir, true },
+        PlacesCase { "ProgramPathIsAFile", "program", Program::IsAFile, "data", Data::Empty,
+            Where::ProgramDir, Where::DataDir, false },
+        PlacesCase { "ProgramPathIsAFileAndDataLikedDatIsAFolder", "program", Program::IsAFile,
+            "data", Data::WithLikedDatFolder, Where::ProgramDir, Where::DataDir, false },
+        PlacesCase { "NamesBeyondAnsi", "caf\xc3\xa9 \xd0\x96", Program::Writable,
+            "donn\xc3\xa9"
+            "es",
+            Data::WithLikedDat, Where::ProgramDir, Where::ProgramDir, false }),
+    caseName<PlacesCase>);
+
+TEST_F(PlacesDir, WritableProgramFolderHoldingAFileNamedLikeTheCheckStaysWritable)
+{
+    const fs::path programDir = m_dir / "program";
+    fs::create_directory(programDir);
+    writeText(programDir / (".quorvel-write-check-" + std::to_string(::_getpid()) + "-0"), "left");
+    const auto before = pathsUnder(m_dir);
+
+    const auto places = Places::favouritesPlaces(programDir, m_dir / "data");
+    EXPECT_EQ(places.saveTo.native(), programDir.native());
+    EXPECT_EQ(pathsUnder(m_dir), before);
+}
+#else
+// Decided as the user nobody, with folders only POSIX modes make read-only.
 
 TEST_P(FavouritesPlaces, FollowWhatTheProgramFolderAllows)
 {
@@ -175,6 +279,8 @@ INSTANTIATE_TEST_SUITE_P(Folders, FavouritesPlaces,
             Data::WithLikedDat, Where::DataDir, Where::DataDir, false }),
     caseName<PlacesCase>);
 
+#endif
+
 // ---- making the data directory
 
 struct MakeCase {
@@ -183,7 +289,7 @@ struct MakeCase {
     void (*prepare)(const fs::path& dir);
     std::errc error; // std::errc() when the folder is made or already there
     const char* folder; // what must then be a folder, with the mode it must have
-    mode_t mode;
+    unsigned mode;
 };
 
 void nothing(const fs::path&) { }
@@ -197,7 +303,14 @@ void fileNamedQuorvel(const fs::path& dir) { writeText(dir / "quorvel", "in the 
 void fileNamedShare(const fs::path& dir) { writeText(dir / "share", "in the way"); }
 void danglingLinkNamedQuorvel(const fs::path& dir)
 {
+#ifdef _WIN32
+    std::error_code error;
+    fs::create_symlink("missing", dir / "quorvel", error);
+    if (error)
+        GTEST_SKIP() << "links cannot be made here: " << error.message();
+#else
     fs::create_symlink("missing", dir / "quorvel");
+#endif
 }
 
 class MakeFavouritesFolder : public PlacesDir, public ::testing::WithParamInterface<MakeCase> { };
@@ -205,20 +318,34 @@ class MakeFavouritesFolder : public PlacesDir, public ::testing::WithParamInterf
 TEST_P(MakeFavouritesFolder, MakesTheDataDirectoryPrivateOrSaysWhyNot)
 {
     const MakeCase& c = GetParam();
+#ifdef _WIN32
+    if (c.dataName && std::string_view(c.dataName).find_first_of("?\xff") != std::string_view::npos)
+        GTEST_SKIP() << "Windows refuses '?' in names, and names are UTF-16, not bytes";
+#endif
     c.prepare(m_dir);
+    if (IsSkipped())
+        return;
     const auto before = pathsUnder(m_dir);
     const fs::path dataDir = c.dataName ? (m_dir / c.dataName) : fs::path();
 
+#ifdef _WIN32
+    std::error_code error = std::make_error_code(std::errc::interrupted);
+    const bool made = Places::makeFavouritesFolder(dataDir, error);
+#else
     const mode_t oldMask = ::umask(022);
     std::error_code error = std::make_error_code(std::errc::interrupted);
     const bool made = Places::makeFavouritesFolder(dataDir, error);
     ::umask(oldMask);
+#endif
 
     EXPECT_EQ(made, c.error == std::errc());
     if (c.error == std::errc()) {
         EXPECT_FALSE(error) << error.message();
         EXPECT_TRUE(fs::is_directory(m_dir / c.folder));
+#ifndef _WIN32
+        // Windows folders take their access list from their parent instead.
         EXPECT_EQ(modeOf(m_dir / c.folder), c.mode);
+#endif
     } else {
         EXPECT_EQ(error, c.error) << error.message();
         EXPECT_EQ(pathsUnder(m_dir), before);
@@ -261,6 +388,7 @@ TEST(ExecutableDirectory, IsTheFolderOfThisTestProgram)
     EXPECT_EQ(folder, fs::canonical(TST_STORE_DIR));
 }
 
+#ifndef _WIN32
 // Runs program and gives what it wrote to stdout; nullopt when it did not exit with 0.
 std::optional<std::string> outputOf(const fs::path& program)
 {
@@ -303,10 +431,51 @@ TEST_F(PlacesDir, ProgramInAFolderWithANonUtf8NameGetsThatFolderByteForByte)
 
     EXPECT_EQ(outputOf(copy), folder.native());
 }
+#endif
 
 } // namespace
 
 // ---- the user's data directory
+
+#ifdef _WIN32
+struct AppDataCase {
+    const char* name;
+    const wchar_t* appData; // nullptr: unset
+    const wchar_t* expected;
+};
+
+class UserDataDirectory : public ::testing::TestWithParam<AppDataCase> {
+protected:
+    void SetUp() override
+    {
+        if (const wchar_t* value = ::_wgetenv(L"APPDATA"))
+            m_saved = value;
+    }
+    void TearDown() override { ::_wputenv_s(L"APPDATA", m_saved ? m_saved->c_str() : L""); }
+
+private:
+    std::optional<std::wstring> m_saved;
+};
+
+TEST_P(UserDataDirectory, IsTheProgramsFolderInAppData)
+{
+    const AppDataCase& c = GetParam();
+    // An empty value removes the variable.
+    ASSERT_EQ(::_wputenv_s(L"APPDATA", c.appData ? c.appData : L""), 0);
+    EXPECT_EQ(Places::userDataDirectory("quorvel").native(), std::wstring(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Environments, UserDataDirectory,
+    ::testing::Values(AppDataCase { "AppData", L"C:\\Users\\u\\AppData\\Roaming",
+                          L"C:\\Users\\u\\AppData\\Roaming\\quorvel" },
+        AppDataCase { "AppDataWithTrailingSeparator", L"C:\\Users\\u\\AppData\\Roaming\\",
+            L"C:\\Users\\u\\AppData\\Roaming\\quorvel" },
+        AppDataCase { "AppDataBeyondAnsi", L"C:\\Users\\\u0416\u00e9\\AppData\\Roaming",
+            L"C:\\Users\\\u0416\u00e9\\AppData\\Roaming\\quorvel" },
+        AppDataCase { "RelativeAppDataIsIgnored", L"Roaming", L"" },
+        AppDataCase { "Unset", nullptr, L"" }),
+    caseName<AppDataCase>);
+#else
 
 struct DataDirectoryCase {
     const char* name;
@@ -365,3 +534,4 @@ INSTANTIATE_TEST_SUITE_P(Environments, UserDataDirectory,
         DataDirectoryCase { "HomeAlone", nullptr, "/home/\xfe", "/home/\xfe/.local/share/quorvel" },
         DataDirectoryCase { "Neither", nullptr, nullptr, "" }),
     caseName<DataDirectoryCase>);
+#endif

@@ -1,6 +1,8 @@
 // Tests of mPlFile: the bytes of Liked.Dat, reading untrusted files, and saves that survive
 // failures and crashes.
+#ifndef _WIN32
 #include "Unprivileged.h"
+#endif
 #include "mPlFile.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +23,13 @@
 #include <system_error>
 #include <vector>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <process.h>
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -31,6 +40,7 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#endif
 
 namespace mPlFile {
 
@@ -196,6 +206,62 @@ void writeBytes(const fs::path& path, const Bytes& bytes)
         reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Cases that need what only POSIX has are skipped on Windows, with the reason.
+#ifdef _WIN32
+#define SKIP_ON_WINDOWS(reason) GTEST_SKIP() << (reason)
+#else
+#define SKIP_ON_WINDOWS(reason) static_cast<void>(0)
+#endif
+
+// Links, where the system lets this process make them. On Windows making one needs a privilege
+// the tests may lack: the case is then skipped, and the caller returns when IsSkipped().
+void makeLink(const fs::path& target, const fs::path& link)
+{
+#ifdef _WIN32
+    std::error_code error;
+    fs::create_symlink(target, link, error);
+    if (error)
+        GTEST_SKIP() << "links cannot be made here: " << error.message();
+#else
+    fs::create_symlink(target, link);
+#endif
+}
+
+void makeFolderLink(const fs::path& target, const fs::path& link)
+{
+#ifdef _WIN32
+    std::error_code error;
+    fs::create_directory_symlink(target, link, error);
+    if (error)
+        GTEST_SKIP() << "links cannot be made here: " << error.message();
+#else
+    fs::create_directory_symlink(target, link);
+#endif
+}
+
+// A fresh folder in the system's temp folder, named prefix and six more characters.
+fs::path makeTempFolder(const std::string& prefix)
+{
+#ifdef _WIN32
+    static unsigned counter = 0;
+    for (;;) {
+        const fs::path folder = fs::temp_directory_path()
+            / (prefix + std::to_string(::_getpid()) + "." + std::to_string(++counter));
+        if (fs::create_directory(folder))
+            return folder;
+    }
+#else
+    std::string name = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
+    if (::mkdtemp(name.data()) == nullptr)
+        return {};
+    return name;
+#endif
+}
+
+#ifdef _WIN32
+void makeFifo(const fs::path&) { GTEST_SKIP() << "Windows has no FIFOs in its file system"; }
+void makeSocket(const fs::path&) { GTEST_SKIP() << "Windows has no sockets in its file system"; }
+#else
 void makeFifo(const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }
 
 void makeSocket(const fs::path& path)
@@ -209,6 +275,7 @@ void makeSocket(const fs::path& path)
     EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ::close(fd);
 }
+#endif
 
 // Every name under dir, with what it is: a file's bytes, a link's text, or a folder. Links are
 // not followed.
@@ -232,12 +299,32 @@ std::map<std::string, std::string> treeOf(const fs::path& dir)
 // Sets a name's modification time to secondsAgo before now, without following a link.
 void makeOld(const fs::path& path, int secondsAgo)
 {
+#ifdef _WIN32
+    // The name itself is opened, folders too, which the C runtime's time setters cannot do.
+    const HANDLE handle = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE) << path;
+    FILETIME now {};
+    ::GetSystemTimeAsFileTime(&now);
+    constexpr std::int64_t kTicksPerSecond = 10'000'000; // FILETIME counts 100 ns
+    const auto then = static_cast<std::uint64_t>(
+        static_cast<std::int64_t>((std::uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime)
+        - secondsAgo * kTicksPerSecond);
+    const FILETIME written { static_cast<DWORD>(then), static_cast<DWORD>(then >> 32) };
+    const bool set = ::SetFileTime(handle, nullptr, nullptr, &written) != 0;
+    ::CloseHandle(handle);
+    ASSERT_TRUE(set) << path;
+#else
     timespec times[2] {};
     ::clock_gettime(CLOCK_REALTIME, &times[1]);
     times[1].tv_sec -= secondsAgo;
     times[0] = times[1];
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+#endif
 }
+
+#ifndef _WIN32
 
 // A chain of folders made one inside the other with mkdirat, so the whole path may be longer
 // than the system takes in one call; the innermost stays open for reading what is inside.
@@ -302,15 +389,15 @@ private:
     std::string m_path;
     int m_fd;
 };
+#endif
 
 // A fresh directory per test; gLiked and the save hook are restored afterwards.
 class LikedDir : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string name = (fs::temp_directory_path() / "tst_store.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        m_dir = name;
+        m_dir = makeTempFolder("tst_store.");
+        ASSERT_FALSE(m_dir.empty());
         m_savedLiked = mPlFile::gLiked;
     }
 
@@ -366,18 +453,26 @@ TEST(LikedBytes, DefaultFavouritesEncodeToTheExpected84Bytes)
 
 TEST_F(LikedDir, SavingDefaultFavouritesWritesExactlyTheExpectedBytesWithMode0644)
 {
+#ifndef _WIN32
     const mode_t oldMask = ::umask(022);
+#endif
     mPlFile::gLiked = defaultLiked();
     const bool saved = mPlFile::SaveLiked(m_dir);
+#ifndef _WIN32
     ::umask(oldMask);
+#endif
 
     ASSERT_TRUE(saved);
     EXPECT_EQ(readBytes(liked()), kDefaultFile);
     EXPECT_EQ(names(), std::set<std::string> { "Liked.Dat" });
+#ifdef _WIN32
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(liked())));
+#else
     struct stat status { };
     ASSERT_EQ(::stat(liked().c_str(), &status), 0);
     EXPECT_TRUE(S_ISREG(status.st_mode));
     EXPECT_EQ(status.st_mode & 07777, 0644u);
+#endif
 }
 
 // ---- where the file lives
@@ -392,9 +487,20 @@ class LikedPath : public ::testing::TestWithParam<PathCase> { };
 
 TEST_P(LikedPath, AppendsTheFileNameWithOneSeparator)
 {
-    EXPECT_EQ(mPlFile::likedPath(GetParam().directory).native(), GetParam().expected);
+    EXPECT_EQ(
+        mPlFile::likedPath(GetParam().directory).native(), fs::path(GetParam().expected).native());
 }
 
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(Directories, LikedPath,
+    ::testing::Values(PathCase { "PlainDirectory", "C:\\quorvel", "C:\\quorvel\\Liked.Dat" },
+        PathCase { "TrailingSeparatorIsNotDoubled", "C:\\quorvel\\", "C:\\quorvel\\Liked.Dat" },
+        PathCase { "ForwardSlashSeparatorIsNotDoubled", "C:/quorvel/", "C:/quorvel/Liked.Dat" },
+        PathCase { "RootDirectory", "C:\\", "C:\\Liked.Dat" },
+        PathCase { "RelativeDirectory", "quorvel", "quorvel\\Liked.Dat" },
+        PathCase { "EmptyDirectoryGivesEmptyPath", "", "" }),
+    caseName<PathCase>);
+#else
 INSTANTIATE_TEST_SUITE_P(Directories, LikedPath,
     ::testing::Values(PathCase { "PlainDirectory", "/opt/quorvel", "/opt/quorvel/Liked.Dat" },
         PathCase { "TrailingSeparatorIsNotDoubled", "/opt/quorvel/", "/opt/quorvel/Liked.Dat" },
@@ -402,6 +508,7 @@ INSTANTIATE_TEST_SUITE_P(Directories, LikedPath,
         PathCase { "RelativeDirectory", "quorvel", "quorvel/Liked.Dat" },
         PathCase { "EmptyDirectoryGivesEmptyPath", "", "" }),
     caseName<PathCase>);
+#endif
 
 TEST_F(LikedDir, EmptyDirectoryNeitherLoadsNorSavesInTheWorkingDirectory)
 {
@@ -451,7 +558,10 @@ INSTANTIATE_TEST_SUITE_P(Records, RoundTrip,
         RecordCase { "ExtremeColours",
             { "1.0", { "0", "16777215", "255", "65280", "16711680", "1", "8388608" }, 6, "" } },
         RecordCase {
-            "EmptyVersionLongReserved", { "", defaultLiked().strCol, 6, std::string(300, 'r') } }),
+            "EmptyVersionLongReserved", { "", defaultLiked().strCol, 6, std::string(300, 'r') } },
+        // Bytes a text-mode stream would change or stop at: written and read as they are.
+        RecordCase { "LineEndsAndEndOfFileByteStayBytes",
+            { "1.0\r\n", defaultLiked().strCol, 6, std::string("\r\n\x1a\n\r\0z", 8) } }),
     caseName<RecordCase>);
 
 TEST_F(LikedDir, ShorterSaveOverLongerFileLoadsExactlyTheNewRecord)
@@ -468,11 +578,26 @@ TEST_F(LikedDir, ShorterSaveOverLongerFileLoadsExactlyTheNewRecord)
     EXPECT_EQ(mPlFile::gLiked, defaultLiked());
 }
 
+TEST_F(LikedDir, ReadOnlyLikedDatIsReplacedWhenItsFolderIsWritable)
+{
+    saveOld(longLiked());
+    fs::permissions(liked(),
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+        fs::perm_options::remove);
+
+    mPlFile::gLiked = defaultLiked();
+    ASSERT_TRUE(mPlFile::SaveLiked(m_dir)) << mPlFile::lastSaveError().message;
+    EXPECT_EQ(readBytes(liked()), kDefaultFile);
+    EXPECT_EQ(names(), std::set<std::string> { "Liked.Dat" });
+}
+
 TEST_F(LikedDir, LinkToARegularLikedDatLoads)
 {
     fs::create_directory(m_dir / "elsewhere");
     writeBytes(m_dir / "elsewhere" / "favourites", build(Layout().entries(withEntry(3, "123"))));
-    fs::create_symlink("elsewhere/favourites", liked());
+    makeLink("elsewhere/favourites", liked());
+    if (IsSkipped())
+        return;
 
     ASSERT_TRUE(mPlFile::FileExists(liked()));
     ASSERT_TRUE(mPlFile::LoadLiked(m_dir));
@@ -622,20 +747,24 @@ void makeDirectory(const fs::path& path) { fs::create_directory(path); }
 void makeLinkToRegular(const fs::path& path)
 {
     makeRegular(path.parent_path() / "target");
-    fs::create_symlink("target", path);
+    makeLink("target", path);
 }
 void makeLinkToDirectory(const fs::path& path)
 {
     makeDirectory(path.parent_path() / "target");
-    fs::create_symlink("target", path);
+    makeLink("target", path);
 }
 void makeLinkToFifo(const fs::path& path)
 {
     makeFifo(path.parent_path() / "target");
-    fs::create_symlink("target", path);
+    makeLink("target", path);
 }
-void makeDanglingLink(const fs::path& path) { fs::create_symlink("missing", path); }
-void makeLinkToDevice(const fs::path& path) { fs::create_symlink("/dev/null", path); }
+void makeDanglingLink(const fs::path& path) { makeLink("missing", path); }
+void makeLinkToDevice(const fs::path& path)
+{
+    SKIP_ON_WINDOWS("Windows has no /dev/null to link to");
+    makeLink("/dev/null", path);
+}
 void makeNothing(const fs::path&) { }
 
 const auto kKinds = ::testing::Values(KindCase { "RegularFile", makeRegular, true },
@@ -652,6 +781,8 @@ class FileKinds : public LikedDir, public ::testing::WithParamInterface<KindCase
 TEST_P(FileKinds, OnlyRegularFilesExistAndLoad)
 {
     GetParam().make(liked());
+    if (IsSkipped())
+        return;
     EXPECT_EQ(mPlFile::FileExists(liked()), GetParam().regular);
 
     // A FIFO opened for reading would block here until a writer came.
@@ -671,6 +802,7 @@ class WildcardNames : public LikedDir, public ::testing::WithParamInterface<Name
 
 TEST_P(WildcardNames, NeverExistEvenWhenSuchAFileDoes)
 {
+    SKIP_ON_WINDOWS("Windows refuses '*' and '?' in file names");
     const fs::path path = m_dir / GetParam().fileName;
     writeBytes(path, kDefaultFile);
     ASSERT_TRUE(fs::is_regular_file(path));
@@ -687,7 +819,15 @@ class OddFolderNames : public LikedDir, public ::testing::WithParamInterface<Nam
 
 TEST_P(OddFolderNames, HoldALikedDatThatSavesAndLoads)
 {
+#ifdef _WIN32
+    if (std::string_view(GetParam().fileName).find_first_of("*?\xff") != std::string_view::npos)
+        GTEST_SKIP() << "Windows refuses '*' and '?' in names, and names are UTF-16, not bytes";
+    // Given as UTF-8: a narrow string would be taken in the ANSI code page.
+    const std::string_view utf8(GetParam().fileName);
+    const fs::path folder = m_dir / fs::path(std::u8string(utf8.begin(), utf8.end()));
+#else
     const fs::path folder = m_dir / GetParam().fileName;
+#endif
     fs::create_directories(folder);
     mPlFile::gLiked = longLiked();
     ASSERT_TRUE(mPlFile::SaveLiked(folder));
@@ -703,6 +843,7 @@ TEST_P(OddFolderNames, HoldALikedDatThatSavesAndLoads)
 INSTANTIATE_TEST_SUITE_P(Folders, OddFolderNames,
     ::testing::Values(NameCase { "Star", "tools*" }, NameCase { "QuestionMark", "what?" },
         NameCase { "Space", "my tools" }, NameCase { "NonUtf8Byte", "caf\xff" },
+        NameCase { "BeyondAnsi", "caf\xc3\xa9 \xd0\x96" },
         NameCase { "WildcardsInEveryLevel", "what?/*/deeper \xff?" }),
     caseName<NameCase>);
 
@@ -739,7 +880,11 @@ struct StepCase {
 const auto kSteps = ::testing::Values(StepCase { "OpenTemp", SaveStep::OpenTemp, false, EACCES },
     StepCase { "Write", SaveStep::Write, false, ENOSPC },
     StepCase { "SyncTemp", SaveStep::SyncTemp, false, EIO },
+#ifdef _WIN32
+    StepCase { "CloseTemp", SaveStep::CloseTemp, false, EFBIG }, // Windows has no EDQUOT
+#else
     StepCase { "CloseTemp", SaveStep::CloseTemp, false, EDQUOT },
+#endif
     StepCase { "Rename", SaveStep::Rename, false, EROFS },
     StepCase { "SyncDir", SaveStep::SyncDir, true, EIO });
 
@@ -794,6 +939,8 @@ TEST_P(FailingStep, ReportsFailureKeepsTheOldFileAndLeavesNoTempFile)
 
 INSTANTIATE_TEST_SUITE_P(Steps, FailingStep, kSteps, caseName<StepCase>);
 
+#ifndef _WIN32
+// A save killed part-way, by a child process that SIGKILLs itself: fork is POSIX only.
 class CrashingSave : public LikedDir, public ::testing::WithParamInterface<StepCase> { };
 
 TEST_P(CrashingSave, LeavesTheOldFileOrTheNewOneWhole)
@@ -830,6 +977,7 @@ TEST_P(CrashingSave, LeavesTheOldFileOrTheNewOneWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, CrashingSave, kSteps, caseName<StepCase>);
+#endif
 
 struct FailCase {
     const char* name;
@@ -879,6 +1027,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, UnwritableSave,
         FailCase { "LikedDatIsADirectory", directoryAsLikedDat, std::errc::is_a_directory }),
     caseName<FailCase>);
 
+#ifndef _WIN32
 // A tmpfs of a few pages, unmounted on every path out of the test.
 class SmallDisk {
 public:
@@ -1015,6 +1164,7 @@ TEST_F(LikedDir, FolderWhosePathPassesPathMaxFailsCleanly)
     EXPECT_EQ(deep.names(), std::set<std::string> {});
     EXPECT_FALSE(mPlFile::LoadLiked(deep.path()));
 }
+#endif
 
 struct VanishCase {
     const char* name;
@@ -1070,6 +1220,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, VanishedFolder,
 
 TEST_F(LikedDir, FolderRenamedWhileSavingGetsTheFileWhereItNowIs)
 {
+    SKIP_ON_WINDOWS("Windows does not rename a folder while a file in it is open");
     const fs::path folder = m_dir / "tools";
     fs::create_directory(folder);
     mPlFile::seam::setSaveHook([&](SaveStep step, const fs::path&) {
@@ -1102,14 +1253,14 @@ fs::path realFile(const fs::path& dir, const char* name)
 fs::path relativeLink(const fs::path& dir)
 {
     const fs::path target = realFile(dir, "favourites");
-    fs::create_symlink("real/favourites", dir / "Liked.Dat");
+    makeLink("real/favourites", dir / "Liked.Dat");
     return target;
 }
 
 fs::path absoluteLink(const fs::path& dir)
 {
     const fs::path target = realFile(dir, "Liked.Dat");
-    fs::create_symlink(target, dir / "Liked.Dat");
+    makeLink(target, dir / "Liked.Dat");
     return target;
 }
 
@@ -1118,17 +1269,17 @@ fs::path chainOfLinks(const fs::path& dir)
     const fs::path target = realFile(dir, "Liked.Dat");
     fs::create_directories(dir / "a");
     fs::create_directories(dir / "b");
-    fs::create_symlink("a/first", dir / "Liked.Dat");
-    fs::create_symlink("../b/second", dir / "a" / "first");
-    fs::create_symlink(target, dir / "b" / "second");
+    makeLink("a/first", dir / "Liked.Dat");
+    makeLink("../b/second", dir / "a" / "first");
+    makeLink(target, dir / "b" / "second");
     return target;
 }
 
 fs::path linkThroughALinkedFolder(const fs::path& dir)
 {
     const fs::path target = realFile(dir, "favourites");
-    fs::create_directory_symlink("real", dir / "shared");
-    fs::create_symlink("shared/./favourites", dir / "Liked.Dat");
+    makeFolderLink("real", dir / "shared");
+    makeLink("shared/./favourites", dir / "Liked.Dat");
     return target;
 }
 
@@ -1136,8 +1287,8 @@ fs::path linkUpAndAcross(const fs::path& dir)
 {
     const fs::path target = realFile(dir, "favourites");
     fs::create_directories(dir / "program");
-    fs::create_symlink("../real/favourites", dir / "program" / "Liked.Dat");
-    fs::create_symlink("program/Liked.Dat", dir / "Liked.Dat");
+    makeLink("../real/favourites", dir / "program" / "Liked.Dat");
+    makeLink("program/Liked.Dat", dir / "Liked.Dat");
     return target;
 }
 
@@ -1145,6 +1296,7 @@ class LinkedLikedDat : public LikedDir, public ::testing::WithParamInterface<Lin
 
 TEST_P(LinkedLikedDat, SaveReplacesTheFileTheLinkNamesAndKeepsTheLinks)
 {
+    SKIP_ON_WINDOWS("a save on Windows replaces a link named Liked.Dat instead of following it");
     const fs::path target = GetParam().link(m_dir);
     auto expected = treeOf(m_dir);
     const std::string targetName = target.lexically_relative(m_dir).string();
@@ -1183,43 +1335,44 @@ struct BadLinkCase {
     const char* message; // {dir} stands for the test's folder
 };
 
-void danglingLink(const fs::path& dir) { fs::create_symlink("missing", dir / "Liked.Dat"); }
+void danglingLink(const fs::path& dir) { makeLink("missing", dir / "Liked.Dat"); }
 void linkIntoMissingFolder(const fs::path& dir)
 {
-    fs::create_symlink("nowhere/Liked.Dat", dir / "Liked.Dat");
+    makeLink("nowhere/Liked.Dat", dir / "Liked.Dat");
 }
 void chainEndingNowhere(const fs::path& dir)
 {
-    fs::create_symlink("first", dir / "Liked.Dat");
-    fs::create_symlink(dir / "second", dir / "first");
-    fs::create_symlink("missing", dir / "second");
+    makeLink("first", dir / "Liked.Dat");
+    makeLink(dir / "second", dir / "first");
+    makeLink("missing", dir / "second");
 }
-void linkToItself(const fs::path& dir) { fs::create_symlink("Liked.Dat", dir / "Liked.Dat"); }
+void linkToItself(const fs::path& dir) { makeLink("Liked.Dat", dir / "Liked.Dat"); }
 void twoLinksInALoop(const fs::path& dir)
 {
-    fs::create_symlink("other", dir / "Liked.Dat");
-    fs::create_symlink("Liked.Dat", dir / "other");
+    makeLink("other", dir / "Liked.Dat");
+    makeLink("Liked.Dat", dir / "other");
 }
 void loopInAFolderLink(const fs::path& dir)
 {
-    fs::create_directory_symlink("loop", dir / "loop");
-    fs::create_symlink("loop/Liked.Dat", dir / "Liked.Dat");
+    makeFolderLink("loop", dir / "loop");
+    makeLink("loop/Liked.Dat", dir / "Liked.Dat");
 }
 void linkToAFolder(const fs::path& dir)
 {
     fs::create_directory(dir / "real");
-    fs::create_symlink("real", dir / "Liked.Dat");
+    makeLink("real", dir / "Liked.Dat");
 }
 void linkEndingInDots(const fs::path& dir)
 {
     fs::create_directory(dir / "real");
-    fs::create_symlink("real/..", dir / "Liked.Dat");
+    makeLink("real/..", dir / "Liked.Dat");
 }
 
 class BrokenLink : public LikedDir, public ::testing::WithParamInterface<BadLinkCase> { };
 
 TEST_P(BrokenLink, FailsCleanlyAndSaysWhy)
 {
+    SKIP_ON_WINDOWS("a save on Windows replaces a link named Liked.Dat instead of following it");
     GetParam().link(m_dir);
     const auto before = treeOf(m_dir);
     mPlFile::gLiked = defaultLiked();
@@ -1269,6 +1422,10 @@ class StrayTemps : public LikedDir, public ::testing::WithParamInterface<StrayCa
 TEST_P(StrayTemps, OnlyOldRegularFilesWithATempNameAreRemovedByTheNextSave)
 {
     const StrayCase& stray = GetParam();
+#ifdef _WIN32
+    if (std::string_view(stray.fileName).find('\xff') != std::string_view::npos)
+        GTEST_SKIP() << "names on Windows are UTF-16, not bytes";
+#endif
     const fs::path path = m_dir / stray.fileName;
     writeBytes(m_dir / "elsewhere", kDefaultFile);
     switch (stray.kind) {
@@ -1279,7 +1436,9 @@ TEST_P(StrayTemps, OnlyOldRegularFilesWithATempNameAreRemovedByTheNextSave)
         fs::create_directory(path);
         break;
     case Kind::Link:
-        fs::create_symlink("elsewhere", path);
+        makeLink("elsewhere", path);
+        if (IsSkipped())
+            return;
         makeOld(m_dir / "elsewhere", stray.secondsOld);
         break;
     }
@@ -1315,9 +1474,10 @@ INSTANTIATE_TEST_SUITE_P(Names, StrayTemps,
 
 TEST_F(LikedDir, StraysAreRemovedInTheFolderTheSaveWroteInto)
 {
+    SKIP_ON_WINDOWS("a save on Windows replaces a link named Liked.Dat instead of following it");
     fs::create_directory(m_dir / "real");
     writeBytes(m_dir / "real" / "Liked.Dat", mPlFile::encodeLiked(longLiked()));
-    fs::create_symlink("real/Liked.Dat", liked());
+    makeLink("real/Liked.Dat", liked());
     for (const fs::path& folder : { m_dir, m_dir / "real" }) {
         writeBytes(folder / "Liked.Dat.Ab12Cd", { 'h', 'a', 'l', 'f' });
         makeOld(folder / "Liked.Dat.Ab12Cd", 3600);
@@ -1361,12 +1521,17 @@ TEST_P(PlantedLink, IsNeverFollowed)
     mPlFile::seam::setSaveHook([&](SaveStep step, const fs::path& temp) {
         if (step == SaveStep::OpenTemp && planted.empty()) {
             planted = temp;
-            fs::create_symlink(victim, temp);
+            makeLink(victim, temp);
+            if (IsSkipped())
+                return EPERM;
         }
         return 0;
     });
     mPlFile::gLiked = defaultLiked();
-    ASSERT_TRUE(mPlFile::SaveLiked(m_dir));
+    const bool saved = mPlFile::SaveLiked(m_dir);
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE(saved);
 
     EXPECT_EQ(readBytes(liked()), kDefaultFile);
     EXPECT_FALSE(fs::is_symlink(liked()));
@@ -1392,7 +1557,9 @@ TEST_F(LikedDir, SaveGivesUpWhenEveryTempNameIsTaken)
     std::set<std::string> planted;
     mPlFile::seam::setSaveHook([&](SaveStep step, const fs::path& temp) {
         if (step == SaveStep::OpenTemp) {
-            fs::create_symlink("Liked.Dat", temp);
+            makeLink("Liked.Dat", temp);
+            if (IsSkipped())
+                return EPERM;
             planted.insert(temp.filename().string());
         }
         return 0;
@@ -1400,6 +1567,8 @@ TEST_F(LikedDir, SaveGivesUpWhenEveryTempNameIsTaken)
     mPlFile::gLiked = defaultLiked();
 
     EXPECT_FALSE(mPlFile::SaveLiked(m_dir));
+    if (IsSkipped())
+        return;
     EXPECT_EQ(mPlFile::lastSaveError().code, std::errc::file_exists);
     EXPECT_EQ(mPlFile::lastSaveError().message,
         "cannot write " + liked().string() + ": every temp name tried beside it was taken");
