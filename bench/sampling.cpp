@@ -37,6 +37,7 @@
 // pending events, and the resident memory before and after.
 #include "ColourValue.h"
 #include "Frmmain.h"
+#include "Magnifier.h"
 #include "Module1.h"
 #include "Screen.h"
 #include "XInput.h"
@@ -137,15 +138,19 @@ class Floor {
 public:
     Floor() { m_c = connect(m_root); }
 
-    std::uint32_t sample()
+    // One sample's round trips: the pointer, and the pixels within radius of it (the one pixel,
+    // or the magnifier's block).
+    std::uint32_t sample(int radius = 0)
     {
         xcb_connection_t* c = m_c.get();
         auto* pointer = xcb_query_pointer_reply(c, xcb_query_pointer(c, m_root), nullptr);
         std::uint32_t pixel = 0;
         if (pointer) {
+            const auto side = static_cast<std::uint16_t>(2 * radius + 1);
             auto* image = xcb_get_image_reply(c,
-                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, pointer->root_x,
-                    pointer->root_y, 1, 1, ~0u),
+                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root,
+                    static_cast<std::int16_t>(pointer->root_x - radius),
+                    static_cast<std::int16_t>(pointer->root_y - radius), side, side, ~0u),
                 nullptr);
             if (image && xcb_get_image_data_length(image) >= 4)
                 std::memcpy(&pixel, xcb_get_image_data(image), 4);
@@ -301,7 +306,7 @@ public:
         sendMouse(m_window.Img[0], QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
         QCoreApplication::processEvents();
     }
-    std::uint32_t floorSample() { return m_floor.sample(); }
+    std::uint32_t floorSample(int radius = 0) { return m_floor.sample(radius); }
 
     // Puts the real pointer over the first or the second area.
     static void pointAt(bool first)
@@ -527,6 +532,8 @@ std::vector<PassCounts> countInstructions(int samples, int passes, Cases cases)
 struct WallClock {
     std::vector<double> steadyDropper, steadyFloor, steadyRatio;
     std::vector<double> changingDropper, changingFloor, changingRatio;
+    // The colour changing with the magnifier shown, against the pointer and the block's read.
+    std::vector<double> magnifiedDropper, magnifiedFloor, magnifiedRatio;
     bool picked = true;
     long extraSamples = 0;
     // The areas' colours as the screen shows them, and the screen's depth.
@@ -550,6 +557,7 @@ std::optional<WallClock> runWallClock(int rounds, Cases cases)
     w.secondValue = scene.shown(false);
     w.depth = QGuiApplication::primaryScreen()->depth();
     for (int round = 0; round < rounds; ++round) {
+        scene.showMagnifier(false);
         // Still pointer: whole blocks timed at once.
         SamplingScene::pointAt(true);
         if (cases.steady) {
@@ -579,28 +587,34 @@ std::optional<WallClock> runWallClock(int rounds, Cases cases)
             continue;
 
         // Changing colour: the pointer moves to the other area before each sample, untimed. The
-        // block starts where the still pointer stood, over the first area, and ends there.
-        const long before = scene.samples();
-        double dropperSum = 0;
-        double floorSum = 0;
-        for (int i = 0; i < kChangingBlock; ++i) {
-            const bool onFirst = i % 2 == 1;
-            for (int which = 0; which < 2; ++which) {
-                const bool dropperNow = (which == 0) == ((round + i) % 2 == 0);
-                SamplingScene::pointAt(onFirst);
-                const auto start = Clock::now();
-                if (dropperNow)
-                    scene.sample();
-                else
-                    scene.floorSample();
-                (dropperNow ? dropperSum : floorSum) += microseconds(Clock::now() - start);
+        // block starts where the still pointer stood, over the first area, and ends there. Then
+        // the same with the magnifier shown, against a floor that reads its block.
+        for (const bool magnified : { false, true }) {
+            scene.showMagnifier(magnified);
+            const int radius = magnified ? Magnifier::kRadius : 0;
+            const long before = scene.samples();
+            double dropperSum = 0;
+            double floorSum = 0;
+            for (int i = 0; i < kChangingBlock; ++i) {
+                const bool onFirst = i % 2 == 1;
+                for (int which = 0; which < 2; ++which) {
+                    const bool dropperNow = (which == 0) == ((round + i) % 2 == 0);
+                    SamplingScene::pointAt(onFirst);
+                    const auto start = Clock::now();
+                    if (dropperNow)
+                        scene.sample();
+                    else
+                        scene.floorSample(radius);
+                    (dropperNow ? dropperSum : floorSum) += microseconds(Clock::now() - start);
+                }
+                w.picked = w.picked && scene.picked(onFirst);
             }
-            w.picked = w.picked && scene.picked(onFirst);
+            w.extraSamples += scene.samples() - before - kChangingBlock;
+            (magnified ? w.magnifiedDropper : w.changingDropper)
+                .push_back(dropperSum / kChangingBlock);
+            (magnified ? w.magnifiedFloor : w.changingFloor).push_back(floorSum / kChangingBlock);
+            (magnified ? w.magnifiedRatio : w.changingRatio).push_back(dropperSum / floorSum);
         }
-        w.extraSamples += scene.samples() - before - kChangingBlock;
-        w.changingDropper.push_back(dropperSum / kChangingBlock);
-        w.changingFloor.push_back(floorSum / kChangingBlock);
-        w.changingRatio.push_back(dropperSum / floorSum);
     }
     return w;
 }
@@ -688,9 +702,14 @@ int runSampling(int rounds, Cases cases)
         print("floor (QueryPointer + GetImage)", bare, "us");
         print("ratio dropper / floor", ratio, "x");
     };
-    if (cases.changing)
+    if (cases.changing) {
         report("colour changing every sample", 100, wall->changingDropper, wall->changingFloor,
             wall->changingRatio);
+        std::printf("  (with the magnifier shown, the floor reads its %dx%d block:)\n",
+            2 * Magnifier::kRadius + 1, 2 * Magnifier::kRadius + 1);
+        report("colour changing, magnifier shown", 100, wall->magnifiedDropper,
+            wall->magnifiedFloor, wall->magnifiedRatio);
+    }
     if (cases.steady)
         report("pointer still over one colour", 300, wall->steadyDropper, wall->steadyFloor,
             wall->steadyRatio);
