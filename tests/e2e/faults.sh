@@ -337,7 +337,7 @@ tooltip() {
     local window
     for _ in $(seq 50); do
         for window in $(xdotool search --onlyvisible --class quorvel 2>/dev/null || true); do
-            if xprop -id "$window" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q TOOLTIP; then
+            if xprop -id "$window" _NET_WM_WINDOW_TYPE 2>/dev/null | grep TOOLTIP >/dev/null; then
                 echo shown
                 return
             fi

@@ -158,7 +158,7 @@ check "the desktop portal is recommended" yes \
 # font's licence notice comes with the program.
 fonts=none
 for package in "${depended[@]}"; do
-    if dpkg-query -L "$package" 2>/dev/null | grep -qE '\.(ttf|ttc|otf)$'; then
+    if dpkg-query -L "$package" 2>/dev/null | grep -E '\.(ttf|ttc|otf)$' >/dev/null; then
         fonts=$package
     fi
 done

@@ -60,7 +60,7 @@ start_program() { # folder
     # would be stretched over the output.
     swaymsg -q 'for_window [title="^Quorvel$"] floating enable'
     local sanitizer=()
-    if [[ $platform == wayland ]] && ldd "$quorvel" | grep -q libasan; then
+    if [[ $platform == wayland ]] && ldd "$quorvel" | grep libasan >/dev/null; then
         # Qt's Wayland plugin leaves Wayland proxies, the clipboard's contents and a block of a
         # library it has unloaded at exit, with or without the program; the leak check of the
         # sanitized build would fail every run on them. The program's own leaks are looked for
