@@ -190,7 +190,7 @@ dropper_pixels() {
     where background
     background=$("$getpixel" "$x" "$y")
     for _ in $(seq 50); do
-        count=$(region dropperArea 32 32 | grep -cvx -- "$background" || true)
+        count=$(region pictureA 32 32 | grep -cvx -- "$background" || true)
         ((count > 0)) && break
         sleep 0.1
     done

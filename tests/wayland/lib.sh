@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash source-path=SCRIPTDIR
 # Sourced by the scripts that drive the real program inside a session of with-sway.sh (pick.sh,
 # bench/wayland.sh), once they have set quorvel (the program's path) and platform (the Qt platform
 # it runs on: wayland, or xcb on XWayland). Shared by all of them:
@@ -14,6 +14,10 @@
 : "${quorvel:?}" "${platform:?}"
 
 pid= # the program, while it runs
+
+# where: the window's controls on screen.
+# shellcheck source=../places.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../places.sh"
 
 # ---- the screen -------------------------------------------------------------------------------
 
@@ -163,34 +167,6 @@ stop_program() {
 
 # ---- the window's controls --------------------------------------------------------------------
 
-# Sets x and y to a point of a control on screen, from the window's client-area pixels:
-#   dropperA dropperB         the droppers, on the arrow right of the tip
-#   pictureA pictureB         the upper-left corner of each dropper's picture
-#   swatchA swatchB swatchC   the colour swatches; fieldA fieldB fieldC their code fields
-#   palette I                 palette swatch I (0-27, fourteen to a row)
-#   background                a pixel of the window's own background
-where() { # control [index]
-    local cx cy
-    case $1 in
-    dropperA) cx=140 cy=84 ;;
-    dropperB) cx=140 cy=140 ;;
-    pictureA) cx=120 cy=64 ;;
-    pictureB) cx=120 cy=120 ;;
-    swatchA) cx=20 cy=104 ;;
-    swatchB) cx=20 cy=152 ;;
-    swatchC) cx=20 cy=200 ;;
-    fieldA) cx=96 cy=105 ;;
-    fieldB) cx=92 cy=153 ;;
-    fieldC) cx=92 cy=201 ;;
-    palette) cx=$((13 + 10 * ($2 % 14))) cy=$((13 + 10 * ($2 / 14))) ;;
-    background) cx=2 cy=2 ;;
-    *)
-        echo "where: no control $1" >&2
-        return 1
-        ;;
-    esac
-    x=$((ox + cx)) y=$((oy + cy))
-}
 
 # A left click through the compositor, from a pointer device of its own.
 click() { # control [index]
