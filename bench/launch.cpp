@@ -15,6 +15,8 @@
 // run a copy of the program from a fresh folder (a program that keeps files beside itself starts
 // as on a first run), or "path" to run it where it is. Either way the program runs in a fresh
 // folder that is also its HOME, and is asked to end with SIGTERM.
+#include "Stats.h"
+
 #include <xcb/xcb.h>
 
 #include <fcntl.h>
@@ -266,21 +268,6 @@ long stop(Running& r)
     std::error_code ignored;
     fs::remove_all(r.folder, ignored);
     return peak;
-}
-
-struct Stats {
-    double median;
-    double low;
-    double high;
-};
-
-Stats stats(std::vector<double> v)
-{
-    if (v.empty())
-        return { -1, -1, -1 };
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return { n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.front(), v.back() };
 }
 
 void line(const char* what, const std::vector<double>& v, const char* unit)

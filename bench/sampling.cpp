@@ -40,6 +40,7 @@
 #include "Magnifier.h"
 #include "Module1.h"
 #include "Screen.h"
+#include "Stats.h"
 #include "XInput.h"
 
 #include <QApplication>
@@ -78,23 +79,9 @@ double microseconds(Clock::duration d)
     return std::chrono::duration<double, std::micro>(d).count();
 }
 
-struct Summary {
-    double median;
-    double low;
-    double high;
-};
-
-Summary summarise(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return { median, values.front(), values.back() };
-}
-
 void print(const char* name, const std::vector<double>& values, const char* unit)
 {
-    const Summary s = summarise(values);
+    const Stats s = stats(values);
     std::printf("  %-34s median %9.2f %s   (min %.2f, max %.2f, %zu rounds)\n", name, s.median,
         unit, s.low, s.high, values.size());
 }

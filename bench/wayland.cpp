@@ -28,6 +28,7 @@
 // Exit status: 0 when everything was measured, 1 when something could not be (no portal, a pick
 // that never showed, a window that never painted) or the program did not end within 5 s of
 // SIGTERM, 2 on a usage error.
+#include "Stats.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 
 #include <dbus/dbus.h>
@@ -438,21 +439,6 @@ private:
 };
 
 // ---- figures -----------------------------------------------------------------------------------
-
-struct Stats {
-    double median;
-    double low;
-    double high;
-};
-
-Stats stats(std::vector<double> v)
-{
-    if (v.empty())
-        return { -1, -1, -1 };
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return { n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.front(), v.back() };
-}
 
 void line(const char* what, const std::vector<double>& v, const char* unit)
 {
