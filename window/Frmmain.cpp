@@ -99,11 +99,17 @@ bool writeFavourites(const mPlFile::tLiked& record)
 
 const std::string& saveFailure() { return s_saveFailure; }
 
+// Said on standard error where no window can show it: at the close and on the way out.
+void reportUnsaved()
+{
+    std::fprintf(stderr, "quorvel: favourites not saved: %s\n", saveFailure().c_str());
+}
+
 void writePendingOnExit()
 {
     if (const auto record = std::exchange(s_pendingSave, std::nullopt)) {
         if (!writeFavourites(*record))
-            std::fprintf(stderr, "quorvel: favourites not saved: %s\n", saveFailure().c_str());
+            reportUnsaved();
     }
 }
 
@@ -410,8 +416,7 @@ void Frmmain::Img_MouseDown(int index, int button)
         break;
     }
     m_beforeLift = pickArea();
-    m_resample->stop();
-    m_sampleAtRelease.reset();
+    forgetWaitingSample();
     setApplicationPointer(Imgbak->Picture(), kDropperHotSpot, devicePixelRatioF());
     Img[std::size_t(index)]->setPicture(QPixmap());
     Img[std::size_t(index)]->grabMouse();
@@ -571,11 +576,16 @@ void Frmmain::Img_MouseUp(int index, int /*button*/)
     }
 }
 
+void Frmmain::forgetWaitingSample()
+{
+    m_resample->stop();
+    m_sampleAtRelease.reset();
+}
+
 void Frmmain::putDown(int index)
 {
     m_magnifier->putAway();
-    m_resample->stop();
-    m_sampleAtRelease.reset();
+    forgetWaitingSample();
     resetApplicationPointer();
     Img[std::size_t(index)]->setPicture(Imgbak->Picture());
     Img[std::size_t(index)]->releaseMouse();
@@ -680,12 +690,14 @@ void Frmmain::TxtBGR_WEB_Change(int index)
 
 void Frmmain::MixUpdate()
 {
-    Colour c = Module1::ColMix(Lblckcol[kSlotA]->BackColor(), Lblckcol[kSlotB]->BackColor());
-    Lblckcol[kSlotC]->setBackColor(c);
+    const auto mix = [this] {
+        return Module1::ColMix(Lblckcol[kSlotA]->BackColor(), Lblckcol[kSlotB]->BackColor());
+    };
+    Lblckcol[kSlotC]->setBackColor(mix());
     DoEvents();
     // The events just run may have changed A or B (queued keys, further samples); C's code and
     // the readout follow what they left, not the mix taken before them.
-    c = Module1::ColMix(Lblckcol[kSlotA]->BackColor(), Lblckcol[kSlotB]->BackColor());
+    const Colour c = mix();
     Lblckcol[kSlotC]->setBackColor(c);
     ColToText(c, TxtBGR_WEB[kSlotC]);
 }
@@ -861,7 +873,7 @@ void Frmmain::QueryUnload()
     s_pendingSave.reset();
     const bool saved = writeFavourites(liked);
     if (!saved)
-        std::fprintf(stderr, "quorvel: favourites not saved: %s\n", saveFailure().c_str());
+        reportUnsaved();
     showSaveResult(saved);
 }
 

@@ -116,6 +116,8 @@ private:
     void sampleAtPointer(int index);
     // A sample that had to wait for the magnifier to leave the pixels it needs.
     void sampleLater();
+    // A new pick or a dropper put down: no waiting sample is taken any more.
+    void forgetWaitingSample();
     // Puts a lifted dropper down: the default pointer, its picture, the pointer and the keyboard
     // given back.
     void putDown(int index);
