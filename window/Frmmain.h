@@ -1,38 +1,35 @@
 // Frmmain: the program's one visible window. It holds the palette, the two screen droppers with
 // the selected colours A and B and their mix C, the R/G/B readout, and the seven favourite rows.
 //
-// The window's own controls are placed in pixels; the favourites frame (Fre) and the picture box
-// inside it (Pic) place their children in twips. Controls keep the names the design gives them;
-// arrays of controls are indexed from 0.
+// This is the window's behaviour, written once over the toolkit interface (Toolkit.h): it does not
+// know which toolkit draws it. Controls keep the names the design gives them; arrays of controls
+// are indexed from 0. The design places the favourites frame's children in twips (Layout.h).
 #pragma once
 
 #include "ControlArray.h"
-#include "Controls.h"
 #include "Screen.h"
+#include "Toolkit.h"
 #include "mPlFile.h"
 
-#include <QLineEdit>
-#include <QPushButton>
-#include <QScrollBar>
-#include <QTimer>
-#include <QWidget>
+#include "Places.h"
 
 #include <array>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
-class Magnifier;
-
-class Frmmain : public QWidget {
-    Q_OBJECT
+class Frmmain {
 public:
-    // Builds the window and runs its start-up. The program passes its own directory; tests may
-    // pass any directory and a screen of their own.
-    explicit Frmmain(std::filesystem::path programDir,
-        std::unique_ptr<Screen> screen = makeDesktopScreen(), QWidget* parent = nullptr);
-    ~Frmmain() override;
+    // Builds the window on the toolkit and runs its start-up; the toolkit shows it afterwards.
+    // Favourites are read from and written to the given places; the screen is the droppers'.
+    Frmmain(ui::Toolkit& toolkit, std::unique_ptr<Screen> screen,
+        const Places::FavouritesPlaces& places);
+    // A window that goes without a close still writes what the user stored.
+    ~Frmmain();
+    Frmmain(const Frmmain&) = delete;
+    Frmmain& operator=(const Frmmain&) = delete;
 
     // Saves the favourites, as any request to close does before the window goes. A save that
     // fails is told on standard error; the close goes on.
@@ -41,9 +38,7 @@ public:
     // How long after the last change to a favourite row the favourites are written.
     static constexpr int kSaveDelayMs = 1000;
     // Whether a write of changed favourites is due.
-    bool saveDue() const { return m_saveTimer->isActive(); }
-    // The mark beside the favourites caption that shows the last save failed, and why.
-    QWidget* unsavedMark() const { return m_unsavedMark; }
+    bool saveDue() const { return m_saveTimer->Active(); }
 
     // Whether a lifted dropper shows the magnifier (it does unless told otherwise): without it a
     // sample reads the one pixel under the pointer. For measuring what the magnifier costs.
@@ -54,81 +49,83 @@ public:
 
     // Writes a colour's code into a text field (running its change handling when the text
     // changes), then shows the colour's channels in this window's readout.
-    void ColToText(Module1::Colour value, QLineEdit* field);
+    void ColToText(Module1::Colour value, ui::TextField& field);
 
     // The slots of the pick area: the index of their swatch and code field.
     enum Slot : std::size_t { kSlotA = 0, kSlotB = 1, kSlotC = 2 };
 
-    // The controls, as the design names them. The window owns them.
-    QWidget* Fre;
-    QWidget* Pic;
-    ControlArray<QPushButton> CmdA;
-    ControlArray<QPushButton> CmdB;
-    ControlArray<QPushButton> CmdC;
-    ControlArray<ColourLabel> LblsavCol;
-    ControlArray<QLineEdit> TxtsavCol;
-    QScrollBar* VScl;
-    QLabel* Label1;
-    std::array<QFrame*, 2> Line1;
-    ControlArray<ColourLabel> Lblcolor;
-    ImageControl* Imgbak;
-    std::array<ImageControl*, 2> Img;
-    std::array<QLabel*, 3> LblCK;
-    std::array<ColourLabel*, 3> Lblckcol;
-    std::array<QLineEdit*, 3> TxtBGR_WEB;
-    std::array<QLabel*, 3> Label2;
-    std::array<ReadoutLabel*, 3> LblRGB;
+    // The controls, as the design names them. The toolkit owns them.
+    ui::Form* Me;
+    ui::Container* Fre;
+    ui::Container* Pic;
+    ControlArray<ui::Button> CmdA;
+    ControlArray<ui::Button> CmdB;
+    ControlArray<ui::Button> CmdC;
+    ControlArray<ui::Swatch> LblsavCol;
+    ControlArray<ui::TextField> TxtsavCol;
+    ui::Control* VScl;
+    ui::Label* Label1;
+    std::array<ui::Control*, 2> Line1;
+    ControlArray<ui::Swatch> Lblcolor;
+    ui::Image* Imgbak;
+    std::array<ui::Image*, 2> Img;
+    // LblCK(1) stands above A's swatch and LblCK(0) above B's.
+    std::array<ui::Label*, 3> LblCK;
+    std::array<ui::Swatch*, 3> Lblckcol;
+    std::array<ui::TextField*, 3> TxtBGR_WEB;
+    std::array<ui::Label*, 3> Label2;
+    std::array<ui::Label*, 3> LblRGB;
+    // Not in the design: the mark beside the favourites caption that shows the last save failed,
+    // its tooltip saying why.
+    ui::Control* unsavedMark;
 
     // The pointer's screen position at the last sample.
     POINT ptCursor;
 
-protected:
-    bool event(QEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    // Whether a dropper is lifted and following the pointer, and which.
+    enum class Drag { AtRest, Lifted };
+    Drag drag() const { return m_lifted < 0 ? Drag::AtRest : Drag::Lifted; }
 
 private:
     void createControls();
-    void nameControls();
     void wireHandlers();
     void Form_Load();
     void setFocusOrder();
+    void Form_QueryUnload();
 
     void Img_MouseDown(int index, int button);
     void Img_MouseMove(int index, int button);
     void Img_MouseUp(int index, int button);
+    // Keys while a dropper is lifted: the arrows move the pointer by one device pixel (with
+    // Shift, ten) and sample there; Escape gives the pick up.
+    void Img_KeyDown(int index, ui::Key key, bool shift);
     // A press where the desktop picks: the dropper stays lifted until the desktop answers.
     void pickOnDesktop(int index);
     // The droppers enabled, or disabled with the reason, as the screen allows.
     void showPickWay();
+    // A lifted dropper's one sample routine, for moves and key nudges alike: reads the pixel under
+    // the pointer into its slot, and shows it magnified.
+    void sampleAtPointer(int index);
     // One sample of a dropper: the colour goes into its slot through the change chain.
     void takeSample(int index, Module1::Colour colour);
     // Holds repaints and the readout from construction to destruction, nested ones included.
     class SampleHold;
-    // Ends a drag the window can no longer finish with a button release (minimised, hidden).
-    void dropLiftedDropper();
-    // Keys while a dropper is lifted: the arrows move the pointer by one device pixel (with
-    // Shift, ten) and sample there; Escape gives the pick up.
-    void Img_KeyDown(int index, int key, bool shift);
-    // Reads the pixel under the pointer into a lifted dropper's slot, and shows it magnified: a
-    // move's sample.
-    void sampleAtPointer(int index);
     // A sample that had to wait for the magnifier to leave the pixels it needs.
     void sampleLater();
     // A new pick or a dropper put down: no waiting sample is taken any more.
     void forgetWaitingSample();
-    // Puts a lifted dropper down: the default pointer, its picture, the pointer and the keyboard
-    // given back.
+    // Puts a lifted dropper down: the default pointer, its picture, the capture given back.
     void putDown(int index);
+    // Ends a drag the window can no longer finish with a button release (minimised, hidden).
+    void dropLiftedDropper();
     // Gives up the pick: the dropper is put down and A, B, C, their codes and the readout are
     // what they were before the press.
     void cancelDrag(int index);
     // What a cancelled pick restores.
     struct PickArea {
         std::array<Module1::Colour, 3> colours;
-        std::array<QString, 3> codes;
-        std::array<QString, 3> readout;
+        std::array<std::string, 3> codes;
+        std::array<std::string, 3> readout;
     };
     PickArea pickArea() const;
     void restore(const PickArea& area);
@@ -155,22 +152,21 @@ private:
     void layoutFavourites(const std::vector<Module1::Colour>& lngSaved);
     void fillFavourite(int row, Module1::Colour colour);
 
+    ui::Toolkit& m_toolkit;
     std::unique_ptr<Screen> m_screen;
     // The folder whose Liked.Dat start-up reads; the one saves write to is mPlFile::strAppPath.
     std::filesystem::path m_loadFrom;
-    CodeFieldStyle* m_codeFieldStyle;
-    QTimer* m_saveTimer;
-    Magnifier* m_magnifier;
+    std::unique_ptr<ui::Timer> m_saveTimer;
+    std::unique_ptr<ui::Magnifier> m_magnifier;
     // The pixels of the last sample, kept so each sample reads into the same storage.
     PixelBlock m_block;
-    QTimer* m_resample;
+    std::unique_ptr<ui::Timer> m_resample;
     // Where the button went up while a sample waited; that pixel is the pick.
     struct ReleasedSample {
         int index;
         POINT at;
     };
     std::optional<ReleasedSample> m_sampleAtRelease;
-    QWidget* m_unsavedMark;
     // The dropper lifted by a left press, or -1 while both are at rest.
     int m_lifted = -1;
     // The dropper waiting for the desktop's picker, or -1.
@@ -179,13 +175,14 @@ private:
     PickArea m_beforeLift;
     // A pick given up inside a sample is restored once the sample has ended.
     std::optional<PickArea> m_restoreAfterSample;
+    // Codes written back by a restore raise no Change.
+    bool m_restoring = false;
     // Start-up has filled the rows: from now on a changed row is saved.
     bool m_loaded = false;
     bool m_closed = false;
     bool m_magnifierShown = true;
-    // Samples running, nested ones included, and whether a repaint waits for them to end.
+    // Samples running, nested ones included.
     int m_samplesRunning = 0;
-    bool m_repaintHeld = false;
     // The readout a sample leaves, written once when the sample ends: within one sample it
     // passes through every code written, which nobody could see.
     std::optional<std::array<int, 3>> m_heldChannels;

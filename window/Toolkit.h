@@ -1,14 +1,45 @@
-// Toolkit operations the main window relies on beyond single controls: processing pending events,
-// the application pointer and the program's directory.
+// The toolkit the main window runs on: the controls it is made of, their events, and the few
+// operations of the application it needs (pending events, the application pointer, pointer
+// capture, the colour chooser, timers, the magnifier).
+//
+// Frmmain is written against this interface only, so it knows nothing of the system it runs on:
+// qt/ implements it with Qt Widgets, win32/ with the Windows API, and the window's tests use a
+// fake. The toolkit owns every control it makes; a control lives as long as the toolkit.
+//
+// Places are in pixels of the window's design (logical pixels: the toolkit scales them to the
+// screen), within the control's container. Text is UTF-8. Colours are colour values (00BBGGRR).
+// Event handlers run synchronously on the toolkit's one thread.
 #pragma once
 
-#include "Places.h"
+#include "MagnifierPlace.h"
+#include "Module1.h"
+#include "Screen.h"
 
-#include <QFont>
-#include <QPixmap>
-#include <QPoint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
-#include <filesystem>
+namespace ui {
+
+using Module1::Colour;
+
+// A control's place within its container, in the design's pixels.
+struct Rect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// Mouse button state as the handlers read it: 1 left, 2 right, 4 middle, summed when several are
+// held.
+enum MouseButtonBit : int { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
+
+// The keys a lifted dropper answers; every other key is Other.
+enum class Key { Left, Right, Up, Down, Escape, Other };
 
 // Which queued events DoEvents runs.
 enum class PendingEvents {
@@ -18,30 +49,219 @@ enum class PendingEvents {
     ExceptInput,
 };
 
-// Runs every queued window event to completion before returning. A handler that runs inside this
-// processing and asks for it again returns at once, leaving the rest of the queue to the outer
-// call: however many keys or moves are queued, they are worked off one after another at the same
-// depth of the stack, never one inside the other.
-void DoEvents(PendingEvents which = PendingEvents::All);
+// The pictures an image control shows.
+enum class Picture { None, Dropper };
 
-// Whether DoEvents is working off the queue right now.
-bool processingPendingEvents();
+// What every control has. Names are the design's, an array's element with its index
+// ("TxtsavCol3"), so a test finds a control by the name a reader knows it by.
+class Control {
+public:
+    virtual ~Control() = default;
 
-// Makes the application pointer the picture, with the hot spot at the given picture pixel, drawn
-// at the given scale (the screen's device pixels per logical pixel).
-void setApplicationPointer(const QPixmap& picture, QPoint hotSpot, qreal scale = 1.0);
-// Returns the application pointer to the default shape.
-void resetApplicationPointer();
+    virtual const std::string& Name() const = 0;
+    virtual Rect Bounds() const = 0;
+    virtual void Move(Rect place) = 0;
+    // The control's own visibility (shown when its window is).
+    virtual bool Visible() const = 0;
+    virtual void SetVisible(bool visible) = 0;
+    virtual bool Enabled() const = 0;
+    virtual void SetEnabled(bool enabled) = 0;
+    virtual std::string ToolTipText() const = 0;
+    virtual void SetToolTipText(const std::string& text) = 0;
+    // Brings the control in front of its siblings.
+    virtual void ZOrder() = 0;
+};
 
-// The font of the Japanese captions: the given font for the characters it has, and for the
-// others the captions' own font built into the program, which holds exactly the Japanese
-// characters they use, so no system CJK font is ever opened.
-QFont captionFont(const QFont& base);
+// A frame or a picture box: a container of other controls.
+class Container : public virtual Control { };
 
-// The folder that holds the program file, as the system's bytes whatever their encoding.
-std::filesystem::path programDirectory();
+enum class LabelStyle {
+    // Plain Latin text in the window's font.
+    Plain,
+    // A caption that may hold the window's Japanese characters.
+    Caption,
+    // A caption centred on its box, which it fills, standing over a rule (the favourites' title).
+    Heading,
+    // A few digits that change with every sample: opaque, left-aligned, drawn on the fastest path.
+    Readout,
+};
 
-// Where the favourites live for a program in programDir: beside it when the program may write
-// there, so a copy carried in a folder keeps its favourites beside it; otherwise (an installed
-// copy) in the user's own data directory for the program.
-Places::FavouritesPlaces favouritesPlaces(const std::filesystem::path& programDir);
+class Label : public virtual Control {
+public:
+    virtual std::string Caption() const = 0;
+    virtual void SetCaption(const std::string& text) = 0;
+    // The width of the caption in the label's font, in the design's pixels.
+    virtual int CaptionWidth() const = 0;
+};
+
+// A label painted in one colour value, with a single sunken border or none. An element of a control
+// array loads further elements from itself.
+class Swatch : public virtual Control {
+public:
+    virtual Colour BackColor() const = 0;
+    virtual void SetBackColor(Colour value) = 0;
+    virtual void OnDblClick(std::function<void()> handler) = 0;
+    // A new element of this control's array, made from this one as it stands, hidden.
+    virtual Swatch* Load(const std::string& name) = 0;
+};
+
+class TextField : public virtual Control {
+public:
+    virtual std::string Text() const = 0;
+    // Change runs inside the assignment, before it returns, when the text differs; the same text
+    // raises nothing.
+    virtual void SetText(const std::string& text) = 0;
+    virtual bool Locked() const = 0;
+    virtual void SetLocked(bool locked) = 0;
+    // The selection, in characters.
+    virtual int SelStart() const = 0;
+    virtual int SelLength() const = 0;
+    virtual void SetSel(int start, int length) = 0;
+    virtual void SetFocus() = 0;
+    virtual bool HasFocus() const = 0;
+    // A change of the text, by the user or by the program.
+    virtual void OnChange(std::function<void()> handler) = 0;
+    virtual TextField* Load(const std::string& name) = 0;
+};
+
+class Button : public virtual Control {
+public:
+    virtual void OnClick(std::function<void()> handler) = 0;
+    virtual Button* Load(const std::string& name) = 0;
+};
+
+// A picture that reports the mouse, and while it holds the capture, the keyboard.
+class Image : public virtual Control {
+public:
+    virtual Picture GetPicture() const = 0;
+    virtual void SetPicture(Picture picture) = 0;
+    // The button that went down or up, and for moves the buttons held, as MouseButtonBit sums.
+    virtual void OnMouseDown(std::function<void(int button)> handler) = 0;
+    virtual void OnMouseMove(std::function<void(int buttons)> handler) = 0;
+    virtual void OnMouseUp(std::function<void(int button)> handler) = 0;
+    // A key pressed while the image holds the capture, with Shift held or not.
+    virtual void OnKeyDown(std::function<void(Key key, bool shift)> handler) = 0;
+    // The image keeps receiving the mouse wherever the pointer goes, and the keyboard, until
+    // ReleaseCapture. Both are taken and given back together.
+    virtual void SetCapture() = 0;
+    virtual void ReleaseCapture() = 0;
+};
+
+// The window itself.
+class Form : public Container {
+public:
+    virtual void SetCaption(const std::string& title) = 0;
+    // The client area's place on the screen and its fixed size; a window manager's frame goes
+    // around it.
+    virtual void SetClientArea(Rect area) = 0;
+    // The order the Tab key moves the focus in.
+    virtual void SetTabOrder(const std::vector<Control*>& order) = 0;
+    // Any request to close the window: the close box, the session or the system ending. The
+    // window closes after the handler returns; a second request finds it closing.
+    virtual void OnQueryUnload(std::function<void()> handler) = 0;
+    // The window is minimised or hidden: a dragged dropper will not see its button go up.
+    virtual void OnHidden(std::function<void()> handler) = 0;
+    // Repaints asked for while held wait until the hold ends, and then happen once. Holds nest.
+    virtual void HoldRepaints() = 0;
+    virtual void ReleaseRepaints() = 0;
+    // The handle the desktop's colour picker is parented to ("x11:3a00007"), or empty.
+    virtual std::string DesktopParentHandle() const = 0;
+};
+
+// A single-shot timer.
+class Timer {
+public:
+    virtual ~Timer() = default;
+    // Starts it, or starts it again from now.
+    virtual void Start() = 0;
+    virtual void Stop() = 0;
+    virtual bool Active() const = 0;
+};
+
+// The magnifier: while a dropper is lifted, a small window beside the pointer shows the screen's
+// device pixels around it, enlarged, the sampled pixel framed, and its code. It never stands over
+// the pixels it shows, and it remembers where it stood a moment ago: pixels it has just left may
+// not be painted again yet by the window beneath, so a sample there has to wait (Covers).
+class Magnifier {
+public:
+    // The pixels shown: 15 x 15, each 8 x 8 device pixels.
+    static constexpr int kRadius = 7;
+    static constexpr int kZoom = 8;
+    // How long pixels the magnifier has left stay doubtful.
+    static constexpr int kSettleMs = 60;
+
+    virtual ~Magnifier() = default;
+    // Shows the block and its centre's code beside the block's centre, on that pixel's monitor.
+    virtual void ShowBlock(const PixelBlock& block) = 0;
+    // Whether it stands over any of these device pixels, or stood over them less than kSettleMs
+    // ago.
+    virtual bool Covers(const magnifier::Box& pixels) const = 0;
+    // Takes it off the screen, remembering where it stood.
+    virtual void PutAway() = 0;
+};
+
+// The application: it makes the window and its controls and runs what is not a control's.
+class Toolkit {
+public:
+    virtual ~Toolkit() = default;
+
+    virtual Form* CreateForm(const std::string& name) = 0;
+    virtual Container* CreateFrame(Container* parent, const std::string& name) = 0;
+    // A picture box: a container that takes the focus from the Tab key.
+    virtual Container* CreatePictureBox(Container* parent, const std::string& name) = 0;
+    virtual Label* CreateLabel(Container* parent, const std::string& name, LabelStyle style) = 0;
+    virtual Swatch* CreateSwatch(Container* parent, const std::string& name, bool border) = 0;
+    // A colour code field: a small font, no margins.
+    virtual TextField* CreateTextField(Container* parent, const std::string& name) = 0;
+    virtual Button* CreateButton(
+        Container* parent, const std::string& name, const std::string& caption) = 0;
+    virtual Image* CreateImage(Container* parent, const std::string& name) = 0;
+    // A vertical scroll bar from 0 to maximum.
+    virtual Control* CreateScrollBar(
+        Container* parent, const std::string& name, int maximum) = 0;
+    // A one-pixel horizontal rule; light or dark, so two make an etched line.
+    virtual Control* CreateLine(Container* parent, const std::string& name, bool light) = 0;
+    // A small red disc with a white exclamation mark: something the user should know about.
+    virtual Control* CreateWarningMark(Container* parent, const std::string& name) = 0;
+    virtual std::unique_ptr<Timer> CreateTimer(int milliseconds, std::function<void()> elapsed) = 0;
+    virtual std::unique_ptr<Magnifier> CreateMagnifier() = 0;
+
+    // Runs every queued window event to completion before returning. A handler that runs inside
+    // this processing and asks for it again returns at once, leaving the rest of the queue to the
+    // outer call: however many keys or moves are queued, they are worked off one after another at
+    // the same depth of the stack, never one inside the other.
+    virtual void DoEvents(PendingEvents which = PendingEvents::All) = 0;
+    // Whether DoEvents is working off the queue right now.
+    virtual bool ProcessingPendingEvents() const = 0;
+
+    // The application pointer: the picture with its hot spot on the arrow's tip, or the default.
+    virtual void SetApplicationPointer(Picture picture) = 0;
+    virtual void ResetApplicationPointer() = 0;
+
+    // Runs the colour chooser, titled "色の選択", modally, starting on colour. True with the chosen
+    // colour stored when the user accepts; false, colour left alone, otherwise.
+    virtual bool ColDig(Colour& colour) = 0;
+    // Whether the chooser offers to pick from the screen: not where the screen cannot be read.
+    virtual void OfferScreenPicker(bool offered) = 0;
+
+    // Ends the program once the current event has been handled.
+    virtual void End() = 0;
+};
+
+// Holds a form's repaints for as long as it lives.
+class RepaintHold {
+public:
+    explicit RepaintHold(Form& form)
+        : m_form(form)
+    {
+        m_form.HoldRepaints();
+    }
+    ~RepaintHold() { m_form.ReleaseRepaints(); }
+    RepaintHold(const RepaintHold&) = delete;
+    RepaintHold& operator=(const RepaintHold&) = delete;
+
+private:
+    Form& m_form;
+};
+
+} // namespace ui
