@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include "ColourValue.h"
+#include "Toolkit.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -13,25 +14,12 @@ int buttonBits(Qt::MouseButtons buttons)
 {
     int bits = 0;
     if (buttons & Qt::LeftButton)
-        bits |= kLeftButton;
+        bits |= ui::kLeftButton;
     if (buttons & Qt::RightButton)
-        bits |= kRightButton;
+        bits |= ui::kRightButton;
     if (buttons & Qt::MiddleButton)
-        bits |= kMiddleButton;
+        bits |= ui::kMiddleButton;
     return bits;
-}
-
-void placeInTwips(QWidget* widget, TwipsRect rect)
-{
-    widget->setGeometry(pixelsFromTwips(rect.left), pixelsFromTwips(rect.top),
-        pixelsFromTwips(rect.width), pixelsFromTwips(rect.height));
-}
-
-TwipsRect twipsGeometry(const QWidget* widget)
-{
-    const QRect r = widget->geometry();
-    return { twipsFromPixels(r.x()), twipsFromPixels(r.y()), twipsFromPixels(r.width()),
-        twipsFromPixels(r.height()) };
 }
 
 ColourLabel::ColourLabel(QWidget* parent)

@@ -1,7 +1,7 @@
-// The few control kinds the main window needs beyond Qt's own: a label whose background is a
-// colour value and that reports double-clicks, an image that reports presses, moves and releases
-// with the button state as the window's handlers read it, and the conversions of positions from
-// twips, the unit of the window's design.
+// The few widget kinds the main window needs beyond Qt's own: a label whose background is a
+// colour value and that reports double-clicks, a readout drawn on the fast path, the warning mark,
+// the code fields' style, and an image that reports presses, moves and releases with the button
+// state as the window's handlers read it.
 #pragma once
 
 #include "Module1.h"
@@ -10,29 +10,8 @@
 #include <QPixmap>
 #include <QProxyStyle>
 
-#include <cmath>
-
-// Mouse button state as the handlers read it: 1 left, 2 right, 4 middle, summed when several are
-// held.
-enum MouseButtonBit : int { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
+// Qt's buttons as the handlers read them: ui::MouseButtonBit sums.
 int buttonBits(Qt::MouseButtons buttons);
-
-// Twips are 1/1440 inch; at 96 dots per inch 15 of them make one pixel. Everything beyond that is
-// Qt's own high-DPI scaling.
-inline constexpr int kTwipsPerPixel = 15;
-inline int pixelsFromTwips(double twips) { return int(std::lround(twips / kTwipsPerPixel)); }
-inline int twipsFromPixels(int pixels) { return pixels * kTwipsPerPixel; }
-
-struct TwipsRect {
-    int left;
-    int top;
-    int width;
-    int height;
-};
-// Places a child whose container measures in twips.
-void placeInTwips(QWidget* widget, TwipsRect rect);
-// A child's geometry read back in twips.
-TwipsRect twipsGeometry(const QWidget* widget);
 
 // A label painted in one colour value, with a single sunken border when its frame is a panel.
 // Swatches repaint on every sample of a drag, so they paint themselves with plain fills rather

@@ -56,7 +56,7 @@ Magnifier::Magnifier(QWidget* parent)
     m_clock.start();
 }
 
-void Magnifier::showBlock(const PixelBlock& block)
+void Magnifier::ShowBlock(const PixelBlock& block)
 {
     if (block.radius != kRadius)
         return;
@@ -69,7 +69,7 @@ void Magnifier::showBlock(const PixelBlock& block)
     magnifier::Box monitor;
     QScreen* screen = screenOf(block.centreX, block.centreY, monitor);
     if (!screen) {
-        putAway();
+        PutAway();
         return;
     }
     const qreal ratio = screen->devicePixelRatio();
@@ -150,7 +150,7 @@ void Magnifier::drawGrid(const PixelBlock& block, qreal ratio)
     m_code = QString::fromStdString(Module1::colourCode(block.centre()));
 }
 
-bool Magnifier::covers(const magnifier::Box& pixels) const
+bool Magnifier::Covers(const magnifier::Box& pixels) const
 {
     if (isVisible() && m_box.intersects(pixels))
         return true;
@@ -159,7 +159,7 @@ bool Magnifier::covers(const magnifier::Box& pixels) const
         [&](const Left& left) { return now - left.at < kSettleMs && left.box.intersects(pixels); });
 }
 
-void Magnifier::putAway()
+void Magnifier::PutAway()
 {
     if (isVisible())
         leave(m_box);

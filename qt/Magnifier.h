@@ -5,11 +5,12 @@
 // Its picture is the very block the sample read, so it shows what the dropper took. It never
 // stands over the pixels it shows (see MagnifierPlace.h), and it remembers where it stood a
 // moment ago: pixels it has just left may not be painted again yet by the window beneath, so a
-// sample there has to wait (covers()).
+// sample there has to wait (Covers()).
 #pragma once
 
 #include "MagnifierPlace.h"
 #include "Screen.h"
+#include "Toolkit.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -17,25 +18,19 @@
 
 #include <vector>
 
-class Magnifier : public QWidget {
+class Magnifier : public QWidget, public ui::Magnifier {
     Q_OBJECT
 public:
-    // The pixels shown: 15 x 15, each 8 x 8 device pixels.
-    static constexpr int kRadius = 7;
-    static constexpr int kZoom = 8;
-    // How long pixels the magnifier has left stay doubtful.
-    static constexpr int kSettleMs = 60;
-
     explicit Magnifier(QWidget* parent = nullptr);
 
     // Shows the block, its centre's code below it, beside the block's centre on that pixel's
     // monitor.
-    void showBlock(const PixelBlock& block);
+    void ShowBlock(const PixelBlock& block) override;
     // Whether the magnifier stands over any of these device pixels, or stood over them less than
     // kSettleMs ago.
-    bool covers(const magnifier::Box& pixels) const;
+    bool Covers(const magnifier::Box& pixels) const override;
     // Takes the magnifier off the screen, remembering where it stood.
-    void putAway();
+    void PutAway() override;
 
     // Where it stands, in device pixels; empty while hidden.
     magnifier::Box box() const { return isVisible() ? m_box : magnifier::Box {}; }

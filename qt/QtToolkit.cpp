@@ -1,29 +1,210 @@
-#include "Toolkit.h"
+#include "QtToolkit.h"
+
+#include "ColourValue.h"
+#include "Controls.h"
+#include "FrmDig.h"
+#include "Magnifier.h"
+#include "Pictures.h"
+#include "QtControls.h"
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QScrollBar>
+#include <QTimer>
 
 namespace {
 
-int s_pendingDepth = 0;
+// Font sizes, in pixels, that keep every caption and code legible in its box.
+constexpr int kWindowFontPixels = 12;
+constexpr int kFieldPixels = 11;
+
+QWidget* widgetOf(ui::Container* container) { return qtOf(static_cast<ui::Control*>(container)); }
+
+class QtTimer final : public ui::Timer {
+public:
+    QtTimer(int milliseconds, std::function<void()> elapsed)
+        : m_elapsed(std::move(elapsed))
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(milliseconds);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { m_elapsed(); });
+    }
+
+    void Start() override { m_timer.start(); }
+    void Stop() override { m_timer.stop(); }
+    bool Active() const override { return m_timer.isActive(); }
+
+private:
+    QTimer m_timer;
+    std::function<void()> m_elapsed;
+};
 
 } // namespace
 
-void DoEvents(PendingEvents which)
+QtToolkit::QtToolkit() = default;
+
+QtToolkit::~QtToolkit() = default;
+
+ui::Form* QtToolkit::CreateForm(const std::string& name)
 {
-    if (s_pendingDepth > 0)
-        return;
-    ++s_pendingDepth;
-    QCoreApplication::processEvents(
-        which == PendingEvents::All ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-    --s_pendingDepth;
+    m_form = std::make_unique<QtForm>(name);
+    m_form->setWindowIcon(windowIcon());
+    m_form->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+        | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    QFont font = m_form->font();
+    font.setPixelSize(kWindowFontPixels);
+    // Captions and codes need no shaping, and a drag redraws some of them on every sample;
+    // unhinted glyphs also keep most of the CJK font file out of memory.
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    m_form->setFont(font);
+    return m_form.get();
 }
 
-bool processingPendingEvents() { return s_pendingDepth > 0; }
+ui::Container* QtToolkit::CreateFrame(ui::Container* parent, const std::string& name)
+{
+    return new QtContainer(widgetOf(parent), name);
+}
+
+ui::Container* QtToolkit::CreatePictureBox(ui::Container* parent, const std::string& name)
+{
+    auto* box = new QtContainer(widgetOf(parent), name);
+    box->setFocusPolicy(Qt::TabFocus);
+    return box;
+}
+
+ui::Label* QtToolkit::CreateLabel(
+    ui::Container* parent, const std::string& name, ui::LabelStyle style)
+{
+    QWidget* container = widgetOf(parent);
+    switch (style) {
+    case ui::LabelStyle::Plain:
+        return new QtLabel<QLabel>(container, name);
+    case ui::LabelStyle::Caption: {
+        auto* label = new QtLabel<QLabel>(container, name);
+        label->setFont(captionFont(container->font()));
+        return label;
+    }
+    case ui::LabelStyle::Heading: {
+        auto* label = new QtLabel<QLabel>(container, name);
+        label->setFont(captionFont(container->font()));
+        label->setAlignment(Qt::AlignCenter);
+        label->setAutoFillBackground(true);
+        return label;
+    }
+    case ui::LabelStyle::Readout:
+        return new QtLabel<ReadoutLabel>(container, name);
+    }
+    return nullptr;
+}
+
+ui::Swatch* QtToolkit::CreateSwatch(ui::Container* parent, const std::string& name, bool border)
+{
+    auto* swatch = new QtSwatch(widgetOf(parent), name);
+    if (border) {
+        swatch->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        swatch->setLineWidth(1);
+    } else {
+        swatch->setFrameStyle(QFrame::NoFrame);
+    }
+    return swatch;
+}
+
+ui::TextField* QtToolkit::CreateTextField(ui::Container* parent, const std::string& name)
+{
+    auto* field = new QtTextField(widgetOf(parent), name);
+    if (!m_codeFieldStyle)
+        m_codeFieldStyle = std::make_unique<CodeFieldStyle>();
+    field->setStyle(m_codeFieldStyle.get());
+    QFont font = field->font();
+    font.setPixelSize(kFieldPixels);
+    field->setFont(font);
+    field->setTextMargins(0, 0, 0, 0);
+    // The field's style fills all of it, so nothing beneath needs painting when its code changes.
+    field->setAttribute(Qt::WA_OpaquePaintEvent);
+    return field;
+}
+
+ui::Button* QtToolkit::CreateButton(
+    ui::Container* parent, const std::string& name, const std::string& caption)
+{
+    auto* button = new QtButton(widgetOf(parent), name);
+    button->setText(QString::fromStdString(caption));
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+
+ui::Image* QtToolkit::CreateImage(ui::Container* parent, const std::string& name)
+{
+    auto* image = new QtImage(widgetOf(parent), name);
+    image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return image;
+}
+
+ui::Control* QtToolkit::CreateScrollBar(ui::Container* parent, const std::string& name, int maximum)
+{
+    auto* bar = new QtPlainControl<QScrollBar>(widgetOf(parent), name);
+    bar->setOrientation(Qt::Vertical);
+    bar->setMaximum(maximum);
+    return bar;
+}
+
+ui::Control* QtToolkit::CreateLine(ui::Container* parent, const std::string& name, bool light)
+{
+    auto* line = new QtPlainControl<QFrame>(widgetOf(parent), name);
+    line->setAutoFillBackground(true);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, pal.color(light ? QPalette::Light : QPalette::Mid));
+    line->setPalette(pal);
+    return line;
+}
+
+ui::Control* QtToolkit::CreateWarningMark(ui::Container* parent, const std::string& name)
+{
+    return new QtPlainControl<WarningMark>(widgetOf(parent), name);
+}
+
+std::unique_ptr<ui::Timer> QtToolkit::CreateTimer(int milliseconds, std::function<void()> elapsed)
+{
+    return std::make_unique<QtTimer>(milliseconds, std::move(elapsed));
+}
+
+std::unique_ptr<ui::Magnifier> QtToolkit::CreateMagnifier()
+{
+    return std::make_unique<Magnifier>(m_form.get());
+}
+
+void QtToolkit::DoEvents(ui::PendingEvents which)
+{
+    if (m_pendingDepth > 0)
+        return;
+    ++m_pendingDepth;
+    QCoreApplication::processEvents(which == ui::PendingEvents::All
+            ? QEventLoop::AllEvents
+            : QEventLoop::ExcludeUserInputEvents);
+    --m_pendingDepth;
+}
+
+void QtToolkit::SetApplicationPointer(ui::Picture picture)
+{
+    if (picture != ui::Picture::Dropper) {
+        ResetApplicationPointer();
+        return;
+    }
+    setApplicationPointer(
+        dropperPicture(), kDropperHotSpot, m_form ? m_form->devicePixelRatioF() : 1.0);
+}
+
+void QtToolkit::ResetApplicationPointer() { resetApplicationPointer(); }
+
+bool QtToolkit::ColDig(Module1::Colour& colour) { return FrmDig::ColDig(colour, 0); }
+
+void QtToolkit::OfferScreenPicker(bool offered) { FrmDig::offerScreenPicker(offered); }
+
+void QtToolkit::End() { QCoreApplication::quit(); }
 
 void setApplicationPointer(const QPixmap& picture, QPoint hotSpot, qreal scale)
 {
@@ -57,18 +238,4 @@ QFont captionFont(const QFont& base)
     QFont font = base;
     font.setFamilies(QStringList(QFontInfo(base).family()) + families);
     return font;
-}
-
-std::filesystem::path programDirectory()
-{
-    std::filesystem::path dir = Places::executableDirectory();
-    if (dir.empty())
-        dir = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
-    return dir;
-}
-
-Places::FavouritesPlaces favouritesPlaces(const std::filesystem::path& programDir)
-{
-    return Places::favouritesPlaces(
-        programDir, Places::userDataDirectory(QCoreApplication::applicationName().toStdString()));
 }

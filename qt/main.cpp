@@ -1,9 +1,10 @@
 #include "CloseRequests.h"
-#include "Frmmain.h"
-#include "Toolkit.h"
+#include "Directories.h"
+#include "QtWindow.h"
 
 #include <QApplication>
 #include <QSessionManager>
+#include <QWidget>
 
 int main(int argc, char* argv[])
 {
@@ -12,12 +13,12 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quorvel.Quorvel"));
     // A steady text cursor: a blinking one would wake the program ten times a second while idle.
     QApplication::setCursorFlashTime(0);
-    Frmmain window(programDirectory());
+    QtWindow window(programDirectory());
     // Every way the session or the system asks the program to end saves as the close box does.
     CloseRequests closeRequests;
-    QObject::connect(&closeRequests, &CloseRequests::requested, &window, &QWidget::close);
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
-        [&window](QSessionManager&) { window.QueryUnload(); });
-    window.show();
+    QObject::connect(&closeRequests, &CloseRequests::requested, window.widget(), &QWidget::close);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, window.widget(),
+        [&window](QSessionManager&) { window.logic().QueryUnload(); });
+    window.widget()->show();
     return app.exec();
 }

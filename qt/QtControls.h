@@ -1,0 +1,187 @@
+// The window's controls on Qt Widgets. Each is its Qt widget and its toolkit interface at once:
+// the window's logic holds it by the interface, Qt lays it out, paints it and finds it by its
+// objectName, the design's name. QtControl answers what every control has from the widget.
+//
+// Places are Qt's logical pixels, which are the design's pixels; Qt scales them to the screen.
+#pragma once
+
+#include "Controls.h"
+#include "Toolkit.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// What every control has, read from and written to its widget. A control class inherits its Qt
+// widget first and this after it, so the widget is built when this is.
+class QtControl : public virtual ui::Control {
+public:
+    QtControl(QWidget& widget, std::string name);
+
+    const std::string& Name() const override { return m_name; }
+    ui::Rect Bounds() const override;
+    void Move(ui::Rect place) override;
+    bool Visible() const override;
+    void SetVisible(bool visible) override;
+    bool Enabled() const override;
+    void SetEnabled(bool enabled) override;
+    std::string ToolTipText() const override;
+    void SetToolTipText(const std::string& text) override;
+    void ZOrder() override;
+
+private:
+    QWidget& m_widget;
+    std::string m_name;
+};
+
+// A control that is nothing but its widget: the scroll bar, a rule, the warning mark.
+template <typename Widget> class QtPlainControl : public Widget, public QtControl {
+public:
+    QtPlainControl(QWidget* parent, std::string name)
+        : Widget(parent)
+        , QtControl(*this, std::move(name))
+    {
+    }
+};
+
+// A frame or a picture box.
+class QtContainer : public QWidget, public QtControl, public ui::Container {
+public:
+    QtContainer(QWidget* parent, std::string name);
+};
+
+// The window. A close runs the query-unload handler and then goes ahead; while repaints are held,
+// Qt's update requests are swallowed and one is posted when the last hold ends.
+class QtForm : public QWidget, public QtControl, public ui::Form {
+    Q_OBJECT
+public:
+    explicit QtForm(std::string name);
+
+    void SetCaption(const std::string& title) override;
+    void SetClientArea(ui::Rect area) override;
+    void SetTabOrder(const std::vector<ui::Control*>& order) override;
+    void OnQueryUnload(std::function<void()> handler) override;
+    void OnHidden(std::function<void()> handler) override;
+    void HoldRepaints() override;
+    void ReleaseRepaints() override;
+    std::string DesktopParentHandle() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::function<void()> m_queryUnload;
+    std::function<void()> m_hidden;
+    int m_repaintHolds = 0;
+    bool m_repaintHeld = false;
+};
+
+// A caption, on a QLabel or on one of its fast-painting kinds (ReadoutLabel).
+template <typename LabelWidget>
+class QtLabel : public LabelWidget, public QtControl, public ui::Label {
+public:
+    QtLabel(QWidget* parent, std::string name)
+        : LabelWidget(parent)
+        , QtControl(*this, std::move(name))
+    {
+    }
+
+    std::string Caption() const override { return this->text().toStdString(); }
+    void SetCaption(const std::string& text) override
+    {
+        this->setText(QString::fromStdString(text));
+    }
+    int CaptionWidth() const override
+    {
+        return QFontMetrics(this->font()).horizontalAdvance(this->text());
+    }
+};
+
+class QtSwatch : public ColourLabel, public QtControl, public ui::Swatch {
+public:
+    QtSwatch(QWidget* parent, std::string name);
+
+    Module1::Colour BackColor() const override { return ColourLabel::BackColor(); }
+    void SetBackColor(Module1::Colour value) override { setBackColor(value); }
+    void OnDblClick(std::function<void()> handler) override { m_dblClick = std::move(handler); }
+    ui::Swatch* Load(const std::string& name) override;
+
+private:
+    std::function<void()> m_dblClick;
+};
+
+// A code field. Qt's textChanged is the Change: raised inside setText, and only for a new text.
+class QtTextField : public QLineEdit, public QtControl, public ui::TextField {
+public:
+    QtTextField(QWidget* parent, std::string name);
+
+    std::string Text() const override { return text().toStdString(); }
+    void SetText(const std::string& text) override { setText(QString::fromStdString(text)); }
+    bool Locked() const override { return isReadOnly(); }
+    void SetLocked(bool locked) override { setReadOnly(locked); }
+    int SelStart() const override;
+    int SelLength() const override { return selectionLength(); }
+    void SetSel(int start, int length) override { setSelection(start, length); }
+    void SetFocus() override { setFocus(); }
+    // The focus within its window, whether or not the window is the active one.
+    bool HasFocus() const override;
+    void OnChange(std::function<void()> handler) override { m_change = std::move(handler); }
+    ui::TextField* Load(const std::string& name) override;
+
+private:
+    std::function<void()> m_change;
+};
+
+class QtButton : public QPushButton, public QtControl, public ui::Button {
+public:
+    QtButton(QWidget* parent, std::string name);
+
+    void OnClick(std::function<void()> handler) override { m_click = std::move(handler); }
+    ui::Button* Load(const std::string& name) override;
+
+private:
+    std::function<void()> m_click;
+};
+
+class QtImage : public ImageControl, public QtControl, public ui::Image {
+public:
+    QtImage(QWidget* parent, std::string name);
+
+    ui::Picture GetPicture() const override { return m_picture; }
+    void SetPicture(ui::Picture picture) override;
+    void OnMouseDown(std::function<void(int button)> handler) override;
+    void OnMouseMove(std::function<void(int buttons)> handler) override;
+    void OnMouseUp(std::function<void(int button)> handler) override;
+    void OnKeyDown(std::function<void(ui::Key key, bool shift)> handler) override;
+    // The pointer grab and the keyboard grab, taken and given back together.
+    void SetCapture() override;
+    void ReleaseCapture() override;
+
+private:
+    ui::Picture m_picture = ui::Picture::None;
+    std::function<void(int)> m_mouseDown;
+    std::function<void(int)> m_mouseMove;
+    std::function<void(int)> m_mouseUp;
+    std::function<void(ui::Key, bool)> m_keyDown;
+};
+
+// The key a lifted dropper answers for a Qt key.
+ui::Key keyOf(int qtKey);
+
+// The widget of a control this toolkit made, for Qt's own tests and tools; null for any other.
+inline QWidget* qtOf(ui::Control* control) { return dynamic_cast<QWidget*>(control); }
+inline QtForm* qtOf(ui::Form* form) { return dynamic_cast<QtForm*>(form); }
+inline QLabel* qtOf(ui::Label* label) { return dynamic_cast<QLabel*>(label); }
+inline QtSwatch* qtOf(ui::Swatch* swatch) { return dynamic_cast<QtSwatch*>(swatch); }
+inline QtTextField* qtOf(ui::TextField* field) { return dynamic_cast<QtTextField*>(field); }
+inline QtButton* qtOf(ui::Button* button) { return dynamic_cast<QtButton*>(button); }
+inline QtImage* qtOf(ui::Image* image) { return dynamic_cast<QtImage*>(image); }

@@ -1,0 +1,74 @@
+// The window's toolkit on Qt Widgets: it makes the controls as the design sets them (fonts,
+// frames, the code fields' style), runs pending events, sets the application pointer, and opens
+// the colour chooser. Needs a QApplication for as long as it lives.
+//
+// The toolkit owns the window and through it every control; it outlives the logic built on it.
+#pragma once
+
+#include "Toolkit.h"
+
+#include <QFont>
+#include <QPixmap>
+#include <QPoint>
+
+#include <memory>
+
+class CodeFieldStyle;
+class QtForm;
+
+class QtToolkit final : public ui::Toolkit {
+public:
+    QtToolkit();
+    ~QtToolkit() override;
+    QtToolkit(const QtToolkit&) = delete;
+    QtToolkit& operator=(const QtToolkit&) = delete;
+
+    // The window, once CreateForm has made it.
+    QtForm* form() const { return m_form.get(); }
+
+    ui::Form* CreateForm(const std::string& name) override;
+    ui::Container* CreateFrame(ui::Container* parent, const std::string& name) override;
+    ui::Container* CreatePictureBox(ui::Container* parent, const std::string& name) override;
+    ui::Label* CreateLabel(
+        ui::Container* parent, const std::string& name, ui::LabelStyle style) override;
+    ui::Swatch* CreateSwatch(ui::Container* parent, const std::string& name, bool border) override;
+    ui::TextField* CreateTextField(ui::Container* parent, const std::string& name) override;
+    ui::Button* CreateButton(
+        ui::Container* parent, const std::string& name, const std::string& caption) override;
+    ui::Image* CreateImage(ui::Container* parent, const std::string& name) override;
+    ui::Control* CreateScrollBar(
+        ui::Container* parent, const std::string& name, int maximum) override;
+    ui::Control* CreateLine(ui::Container* parent, const std::string& name, bool light) override;
+    ui::Control* CreateWarningMark(ui::Container* parent, const std::string& name) override;
+    std::unique_ptr<ui::Timer> CreateTimer(
+        int milliseconds, std::function<void()> elapsed) override;
+    std::unique_ptr<ui::Magnifier> CreateMagnifier() override;
+
+    void DoEvents(ui::PendingEvents which = ui::PendingEvents::All) override;
+    bool ProcessingPendingEvents() const override { return m_pendingDepth > 0; }
+
+    void SetApplicationPointer(ui::Picture picture) override;
+    void ResetApplicationPointer() override;
+
+    bool ColDig(Module1::Colour& colour) override;
+    void OfferScreenPicker(bool offered) override;
+
+    void End() override;
+
+private:
+    // Declared before the window, so the fields that use it are gone before it goes.
+    std::unique_ptr<CodeFieldStyle> m_codeFieldStyle;
+    std::unique_ptr<QtForm> m_form;
+    int m_pendingDepth = 0;
+};
+
+// Makes the application pointer the picture, with the hot spot at the given picture pixel, drawn
+// at the given scale (the screen's device pixels per logical pixel).
+void setApplicationPointer(const QPixmap& picture, QPoint hotSpot, qreal scale = 1.0);
+// Returns the application pointer to the default shape.
+void resetApplicationPointer();
+
+// The font of the Japanese captions: the given font for the characters it has, and for the
+// others the captions' own font built into the program, which holds exactly the Japanese
+// characters they use, so no system CJK font is ever opened.
+QFont captionFont(const QFont& base);
