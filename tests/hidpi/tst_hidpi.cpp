@@ -10,7 +10,8 @@
 // The monitors and factors come from the environment: QUORVEL_MONITOR_SCALES (monitors.sh) lists
 // each monitor's factor from left to right, QT_SCALE_FACTOR applies on top of them all.
 #include "ColourValue.h"
-#include "Frmmain.h"
+#include "QtControls.h"
+#include "QtWindow.h"
 #include "Pictures.h"
 #include "XInput.h"
 
@@ -146,12 +147,12 @@ class TestHiDpi : public QObject {
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<Frmmain> m_window;
+    std::unique_ptr<QtWindow> m_window;
     X m_x;
     std::vector<qreal> m_factors;
     int m_rootWidth = 0;
 
-    QWindow* window() const { return m_window->windowHandle(); }
+    QWindow* window() const { return m_window->widget()->windowHandle(); }
 
     // The monitor's rectangle in device pixels: the screen split into equal columns.
     QRect monitorRect(int monitor) const
@@ -165,8 +166,8 @@ private:
     // widget's logical position in the window at the window's scale.
     QPoint devicePoint(const QWidget* widget, const QPointF& point) const
     {
-        const QPointF logical = widget->mapTo(m_window.get(), point);
-        return m_x.rootPosition(m_window->winId())
+        const QPointF logical = widget->mapTo(m_window->widget(), point);
+        return m_x.rootPosition(m_window->widget()->winId())
             + (logical * window()->devicePixelRatio()).toPoint();
     }
 
@@ -213,7 +214,7 @@ private:
     void verifyMagnifier(QPoint target, QPoint origin,
         const std::vector<std::unique_ptr<SolidWindow>>& cells, const QRect& monitor)
     {
-        auto* magnifier = m_window->findChild<QWidget*>(QStringLiteral("magnifier"));
+        auto* magnifier = m_window->widget()->findChild<QWidget*>(QStringLiteral("magnifier"));
         QVERIFY(magnifier);
         QTRY_VERIFY(magnifier->isVisible());
         // Its place in device pixels: Qt keeps a screen's top left and scales from it.
@@ -260,9 +261,9 @@ private slots:
             QCOMPARE(screens[qsizetype(i)]->geometry().topLeft(), monitorRect(int(i)).topLeft());
         }
 
-        m_window = std::make_unique<Frmmain>(m_dir.path().toStdString());
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window = std::make_unique<QtWindow>(m_dir.path().toStdString());
+        m_window->widget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window->widget()));
     }
 
     void cleanupTestCase() { m_window.reset(); }
@@ -273,12 +274,12 @@ private slots:
     {
         const qreal ratio = m_factors.front();
         QCOMPARE(window()->devicePixelRatio(), ratio);
-        QVERIFY(monitorRect(0).contains(m_x.rootPosition(m_window->winId())));
-        QCOMPARE(m_x.size(m_window->winId()), (QSizeF(m_window->size()) * ratio).toSize());
+        QVERIFY(monitorRect(0).contains(m_x.rootPosition(m_window->widget()->winId())));
+        QCOMPARE(m_x.size(m_window->widget()->winId()), (QSizeF(m_window->widget()->size()) * ratio).toSize());
 
         const QColor colour(18, 52, 86);
-        m_window->TxtBGR_WEB[0]->setText(colour.name());
-        ColourLabel* swatch = m_window->Lblckcol[0];
+        qtOf(m_window->logic().TxtBGR_WEB[0])->setText(colour.name());
+        ColourLabel* swatch = qtOf(m_window->logic().Lblckcol[0]);
         QCOMPARE(swatch->BackColor(), valueFromQColor(colour));
         const QRect area = deviceRect(swatch, swatch->contentsRect());
         QVERIFY(area.width() >= 2 && area.height() >= 2);
@@ -330,11 +331,11 @@ private slots:
                 QVERIFY(cells.back()->isShown());
             }
         }
-        const QRect windowArea(m_x.rootPosition(m_window->winId()), m_x.size(m_window->winId()));
+        const QRect windowArea(m_x.rootPosition(m_window->widget()->winId()), m_x.size(m_window->widget()->winId()));
         QVERIFY(!windowArea.intersects(QRect(origin, QSize(kCells, kCells))));
 
-        ImageControl* img = m_window->Img[std::size_t(dropper)];
-        ColourLabel* swatch = m_window->Lblckcol[std::size_t(dropper)];
+        ImageControl* img = qtOf(m_window->logic().Img[std::size_t(dropper)]);
+        ColourLabel* swatch = qtOf(m_window->logic().Lblckcol[std::size_t(dropper)]);
         const QPoint start = devicePoint(img, QPointF(22, 22));
         QVERIFY(fakeMotion(start.x(), start.y()));
         QVERIFY(fakeButton(1, true));
@@ -350,9 +351,9 @@ private slots:
                 const SolidWindow& cell = *cells[std::size_t(row * kCells + column)];
                 QVERIFY(fakeMotion(target.x(), target.y()));
                 QTRY_COMPARE(swatch->BackColor(), valueFromQColor(cell.shownColour()));
-                QCOMPARE(m_window->ptCursor.x, target.x());
-                QCOMPARE(m_window->ptCursor.y, target.y());
-                QCOMPARE(m_window->TxtBGR_WEB[std::size_t(dropper)]->text(),
+                QCOMPARE(m_window->logic().ptCursor.x, target.x());
+                QCOMPARE(m_window->logic().ptCursor.y, target.y());
+                QCOMPARE(qtOf(m_window->logic().TxtBGR_WEB[std::size_t(dropper)])->text(),
                     QString::fromStdString(
                         Module1::colourCode(valueFromQColor(cell.shownColour()))));
                 verifyCursorTip(qPrintable(QStringLiteral("over cell %1,%2 of monitor %3")

@@ -3,6 +3,8 @@
 #include "ColourValue.h"
 #include "FakeScreen.h"
 #include "Frmmain.h"
+#include "QtControls.h"
+#include "QtWindow.h"
 #include "mPlFile.h"
 
 #include <QColorDialog>
@@ -22,9 +24,50 @@
 using Module1::Colour;
 using Module1::RGB;
 
-Q_DECLARE_METATYPE(TwipsRect)
-
 namespace {
+
+// The design places the favourites' rows in twips: 15 to a pixel at 96 dots per inch.
+constexpr int kTwipsPerPixel = 15;
+int pixelsFromTwips(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
+
+struct TwipsRect {
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+TwipsRect twipsGeometry(const QWidget* widget)
+{
+    const QRect r = widget->geometry();
+    return { r.x() * kTwipsPerPixel, r.y() * kTwipsPerPixel, r.width() * kTwipsPerPixel,
+        r.height() * kTwipsPerPixel };
+}
+
+// The window on Qt, its controls seen as the Qt widgets they are.
+class Window : public QtWindow {
+public:
+    using QtWindow::QtWindow;
+
+    QWidget* form() const { return widget(); }
+    QWidget* Pic() { return qtOf(logic().Pic); }
+    QScrollBar* VScl() { return dynamic_cast<QScrollBar*>(logic().VScl); }
+    QLabel* Label1() { return qtOf(logic().Label1); }
+    QtImage* Imgbak() { return qtOf(logic().Imgbak); }
+    QWidget* unsavedMark() { return qtOf(logic().unsavedMark); }
+    QtImage* Img(std::size_t i) { return qtOf(logic().Img.at(i)); }
+    QLabel* LblCK(std::size_t i) { return qtOf(logic().LblCK.at(i)); }
+    QtSwatch* Lblckcol(std::size_t i) { return qtOf(logic().Lblckcol.at(i)); }
+    QtTextField* TxtBGR_WEB(std::size_t i) { return qtOf(logic().TxtBGR_WEB.at(i)); }
+    QLabel* Label2(std::size_t i) { return qtOf(logic().Label2.at(i)); }
+    QLabel* LblRGB(std::size_t i) { return qtOf(logic().LblRGB.at(i)); }
+    QtButton* CmdA(int k) { return qtOf(logic().CmdA(k)); }
+    QtButton* CmdB(int k) { return qtOf(logic().CmdB(k)); }
+    QtButton* CmdC(int k) { return qtOf(logic().CmdC(k)); }
+    QtSwatch* LblsavCol(int k) { return qtOf(logic().LblsavCol(k)); }
+    QtTextField* TxtsavCol(int k) { return qtOf(logic().TxtsavCol(k)); }
+    QtSwatch* Lblcolor(int k) { return qtOf(logic().Lblcolor(k)); }
+};
 
 struct Channels {
     int red, green, blue;
@@ -37,9 +80,9 @@ Channels channels(Colour value)
     return c;
 }
 
-QString readout(const Frmmain& w)
+QString readout(Window& w)
 {
-    return w.LblRGB[0]->text() + "," + w.LblRGB[1]->text() + "," + w.LblRGB[2]->text();
+    return w.LblRGB(0)->text() + "," + w.LblRGB(1)->text() + "," + w.LblRGB(2)->text();
 }
 
 void sendMouse(QWidget* widget, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held)
@@ -84,13 +127,12 @@ class TestFrmmain : public QObject {
 
 private:
     // A fresh window in a directory of its own; the fake screen stays reachable for the test.
-    std::unique_ptr<Frmmain> makeWindow()
+    std::unique_ptr<Window> makeWindow()
     {
         auto screen = std::make_unique<FakeScreen>(m_counters);
         screen->way = m_way;
         m_screen = screen.get();
-        auto window = std::make_unique<Frmmain>(dirPath(), std::move(screen));
-        return window;
+        return std::make_unique<Window>(dirPath(), std::move(screen));
     }
     std::filesystem::path dirPath() const { return m_dir->path().toStdString(); }
 
@@ -158,7 +200,7 @@ private slots:
         QFETCH(QRect, pixels);
         QFETCH(QString, caption);
         const auto w = makeWindow();
-        auto* widget = w->findChild<QWidget*>(control);
+        auto* widget = w->form()->findChild<QWidget*>(control);
         QVERIFY(widget);
         QCOMPARE(widget->geometry(), pixels);
         if (auto* label = qobject_cast<QLabel*>(widget); label && !caption.isEmpty())
@@ -170,7 +212,7 @@ private slots:
     void japaneseCaptionsHaveEveryCharacterInTheirOwnFont()
     {
         const auto w = makeWindow();
-        const QList<QLabel*> captions { w->LblCK[0], w->LblCK[1], w->LblCK[2], w->Label1 };
+        const QList<QLabel*> captions { w->LblCK(0), w->LblCK(1), w->LblCK(2), w->Label1() };
         for (QLabel* caption : captions) {
             // Each character in the window's own font or else in the captions' font: none is
             // left for a system font to supply.
@@ -194,44 +236,44 @@ private slots:
     {
         const auto w = makeWindow();
         QSet<QString> names;
-        for (QWidget* control : w->findChildren<QWidget*>()) {
+        for (QWidget* control : w->form()->findChildren<QWidget*>()) {
             QVERIFY2(!control->objectName().isEmpty(), control->metaObject()->className());
             QVERIFY2(!names.contains(control->objectName()), qPrintable(control->objectName()));
             names.insert(control->objectName());
         }
         // Rows and swatches loaded at start-up are named by their index.
-        QCOMPARE(w->findChild<QLineEdit*>("TxtsavCol6"), w->TxtsavCol(6));
-        QCOMPARE(w->findChild<ColourLabel*>("Lblcolor27"), w->Lblcolor(27));
-        QCOMPARE(w->findChild<QPushButton*>("CmdC3"), w->CmdC(3));
+        QCOMPARE(w->form()->findChild<QLineEdit*>("TxtsavCol6"), w->TxtsavCol(6));
+        QCOMPARE(w->form()->findChild<ColourLabel*>("Lblcolor27"), w->Lblcolor(27));
+        QCOMPARE(w->form()->findChild<QPushButton*>("CmdC3"), w->CmdC(3));
     }
 
     void windowAfterStartUp()
     {
         const auto w = makeWindow();
-        QCOMPARE(w->windowTitle(), QString("Quorvel"));
-        QCOMPARE(w->size(), QSize(339, 219));
-        QCOMPARE(w->pos(), QPoint(289, 194));
-        QCOMPARE(w->minimumSize(), w->maximumSize());
-        QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
-        QVERIFY(w->TxtBGR_WEB[2]->isReadOnly());
-        QVERIFY(!w->TxtBGR_WEB[0]->isReadOnly());
-        QVERIFY(!w->VScl->isEnabled());
-        QCOMPARE(w->VScl->maximum(), 3);
-        for (ColourLabel* swatch : w->Lblckcol)
-            QCOMPARE(swatch->BackColor(), 0);
-        for (ImageControl* dropper : w->Img)
-            QVERIFY(!dropper->Picture().isNull());
-        QVERIFY(w->Imgbak->isHidden());
+        QCOMPARE(w->form()->windowTitle(), QString("Quorvel"));
+        QCOMPARE(w->form()->size(), QSize(339, 219));
+        QCOMPARE(w->form()->pos(), QPoint(289, 194));
+        QCOMPARE(w->form()->minimumSize(), w->form()->maximumSize());
+        QVERIFY(!(w->form()->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(w->TxtBGR_WEB(2)->isReadOnly());
+        QVERIFY(!w->TxtBGR_WEB(0)->isReadOnly());
+        QVERIFY(!w->VScl()->isEnabled());
+        QCOMPARE(w->VScl()->maximum(), 3);
+        for (std::size_t i = 0; i < 3; ++i)
+            QCOMPARE(w->Lblckcol(i)->BackColor(), 0);
+        for (std::size_t i = 0; i < 2; ++i)
+            QVERIFY(!w->Img(i)->Picture().isNull());
+        QVERIFY(w->Imgbak()->isHidden());
         // The readout shows the colour of the last favourite row filled.
         const Channels last = channels(RGB(32, 255, 128));
         QCOMPARE(readout(*w), QString("%1,%2,%3").arg(last.red).arg(last.green).arg(last.blue));
-        w->show();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
-        QCOMPARE(QApplication::focusWidget(), w->TxtBGR_WEB[0]);
+        w->form()->show();
+        QVERIFY(QTest::qWaitForWindowActive(w->form()));
+        QCOMPARE(QApplication::focusWidget(), w->TxtBGR_WEB(0));
         // Focus order from A's field.
-        const QList<QWidget*> expected { w->TxtBGR_WEB[1], w->TxtBGR_WEB[2], w->Pic,
+        const QList<QWidget*> expected { w->TxtBGR_WEB(1), w->TxtBGR_WEB(2), w->Pic(),
             w->TxtsavCol(0), w->CmdA(0), w->CmdB(0), w->CmdC(0) };
-        QWidget* at = w->TxtBGR_WEB[0];
+        QWidget* at = w->TxtBGR_WEB(0);
         for (QWidget* next : expected) {
             at = at->nextInFocusChain();
             while (at->focusPolicy() == Qt::NoFocus || !at->isVisible())
@@ -267,14 +309,14 @@ private slots:
         QFETCH(Colour, mix);
         QFETCH(QString, mixCode);
         const auto w = makeWindow();
-        QLineEdit* field = w->TxtBGR_WEB[std::size_t(slot)];
+        QLineEdit* field = w->TxtBGR_WEB(std::size_t(slot));
         field->clear();
         for (const QChar c : typed)
             QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
         QCOMPARE(field->text(), typed);
-        QCOMPARE(w->Lblckcol[std::size_t(slot)]->BackColor(), swatch);
-        QCOMPARE(w->Lblckcol[2]->BackColor(), mix);
-        QCOMPARE(w->TxtBGR_WEB[2]->text(), mixCode);
+        QCOMPARE(w->Lblckcol(std::size_t(slot))->BackColor(), swatch);
+        QCOMPARE(w->Lblckcol(2)->BackColor(), mix);
+        QCOMPARE(w->TxtBGR_WEB(2)->text(), mixCode);
         const Channels c = channels(mix);
         QCOMPARE(readout(*w), QString("%1,%2,%3").arg(c.red).arg(c.green).arg(c.blue));
     }
@@ -282,8 +324,8 @@ private slots:
     void mixCodeFieldIsNotEditable()
     {
         const auto w = makeWindow();
-        QTest::keyClicks(w->TxtBGR_WEB[2], "FF");
-        QCOMPARE(w->TxtBGR_WEB[2]->text(), QString("#000000"));
+        QTest::keyClicks(w->TxtBGR_WEB(2), "FF");
+        QCOMPARE(w->TxtBGR_WEB(2)->text(), QString("#000000"));
     }
 
     void dragSamplesIntoItsSlot_data()
@@ -298,8 +340,8 @@ private slots:
         QFETCH(int, dropper);
         const auto w = makeWindow();
         const int other = 1 - dropper;
-        w->TxtBGR_WEB[std::size_t(other)]->setText("#204060");
-        ImageControl* img = w->Img[std::size_t(dropper)];
+        w->TxtBGR_WEB(std::size_t(other))->setText("#204060");
+        ImageControl* img = w->Img(std::size_t(dropper));
 
         sendMouse(img, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
         QVERIFY(img->Picture().isNull());
@@ -311,13 +353,13 @@ private slots:
         m_screen->cursor = { 1234, -56 };
         m_screen->pixel = pixel;
         sendMouse(img, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
-        QCOMPARE(w->ptCursor.x, 1234);
-        QCOMPARE(w->ptCursor.y, -56);
-        QCOMPARE(w->Lblckcol[std::size_t(dropper)]->BackColor(), pixel);
-        QCOMPARE(w->TxtBGR_WEB[std::size_t(dropper)]->text(), QString("#01FF00"));
+        QCOMPARE(w->logic().ptCursor.x, 1234);
+        QCOMPARE(w->logic().ptCursor.y, -56);
+        QCOMPARE(w->Lblckcol(std::size_t(dropper))->BackColor(), pixel);
+        QCOMPARE(w->TxtBGR_WEB(std::size_t(dropper))->text(), QString("#01FF00"));
         const Colour mix = Module1::ColMix(pixel, RGB(0x20, 0x40, 0x60));
-        QCOMPARE(w->Lblckcol[2]->BackColor(), mix);
-        QCOMPARE(w->TxtBGR_WEB[2]->text(), QString::fromStdString(Module1::colourCode(mix)));
+        QCOMPARE(w->Lblckcol(2)->BackColor(), mix);
+        QCOMPARE(w->TxtBGR_WEB(2)->text(), QString::fromStdString(Module1::colourCode(mix)));
         const Channels c = channels(mix);
         QCOMPARE(readout(*w), QString("%1,%2,%3").arg(c.red).arg(c.green).arg(c.blue));
         QCOMPARE(m_counters.gets, 1);
@@ -352,14 +394,14 @@ private slots:
         QFETCH(bool, lifts);
         QFETCH(bool, samples);
         const auto w = makeWindow();
-        ImageControl* img = w->Img[0];
+        ImageControl* img = w->Img(0);
         m_screen->pixel = RGB(200, 100, 50);
         sendMouse(
             img, QEvent::MouseButtonPress, Qt::MouseButton(pressed), Qt::MouseButtons(pressed));
         QCOMPARE(img->Picture().isNull(), lifts);
         QCOMPARE(QGuiApplication::overrideCursor() != nullptr, lifts);
         sendMouse(img, QEvent::MouseMove, Qt::NoButton, Qt::MouseButtons(held));
-        QCOMPARE(w->Lblckcol[0]->BackColor(), samples ? RGB(200, 100, 50) : 0);
+        QCOMPARE(w->Lblckcol(0)->BackColor(), samples ? RGB(200, 100, 50) : 0);
         QCOMPARE(m_counters.gets, samples ? 1 : 0);
         // Releasing any button restores the dropper, the pointer and the capture.
         sendMouse(img, QEvent::MouseButtonRelease, Qt::MouseButton(pressed), Qt::NoButton);
@@ -382,9 +424,9 @@ private slots:
         // They paint themselves on a fast path; a path that drew nothing would show a blank.
         QFETCH(QString, control);
         const auto w = makeWindow();
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        auto* widget = w->findChild<QWidget*>(control);
+        w->form()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w->form()));
+        auto* widget = w->form()->findChild<QWidget*>(control);
         QVERIFY(widget);
         const auto picture = [&] { return widget->grab().toImage(); };
         const auto inked = [](const QImage& image) {
@@ -395,10 +437,10 @@ private slots:
             }
             return dark;
         };
-        w->TxtBGR_WEB[0]->setText("#010203");
+        w->TxtBGR_WEB(0)->setText("#010203");
         w->TxtsavCol(3)->setText("#010203");
         const QImage first = picture();
-        w->TxtBGR_WEB[0]->setText("#FFEEDD");
+        w->TxtBGR_WEB(0)->setText("#FFEEDD");
         w->TxtsavCol(3)->setText("#FFEEDD");
         const QImage second = picture();
         QVERIFY(inked(first) > 10);
@@ -417,31 +459,31 @@ private slots:
     {
         QFETCH(bool, colourChanges);
         const auto w = makeWindow();
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->form()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w->form()));
         m_screen->pixel = RGB(200, 100, 50);
-        sendMouse(w->Img[0], QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-        sendMouse(w->Img[0], QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        sendMouse(w->Img(0), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(w->Img(0), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
         QTest::qWait(50);
 
         PaintCounter painted;
         qApp->installEventFilter(&painted);
         if (colourChanges)
             m_screen->pixel = RGB(10, 220, 130);
-        sendMouse(w->Img[0], QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        sendMouse(w->Img(0), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
         QTest::qWait(50);
         qApp->removeEventFilter(&painted);
-        sendMouse(w->Img[0], QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        sendMouse(w->Img(0), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
 
         QSet<QWidget*> expected;
         if (colourChanges) {
-            expected = { w->Lblckcol[0], w->Lblckcol[2], w->TxtBGR_WEB[0], w->TxtBGR_WEB[2],
-                w->LblRGB[0], w->LblRGB[1], w->LblRGB[2] };
+            expected = { w->Lblckcol(0), w->Lblckcol(2), w->TxtBGR_WEB(0), w->TxtBGR_WEB(2),
+                w->LblRGB(0), w->LblRGB(1), w->LblRGB(2) };
         }
         QStringList unexpected;
         for (QWidget* widget : painted.widgets) {
             // The magnifier is a window of its own, beside the pointer.
-            if (widget->window() != w.get())
+            if (widget->window() != w->form())
                 continue;
             if (!expected.contains(widget))
                 unexpected << widget->metaObject()->className() + QString(" at ")
@@ -469,9 +511,9 @@ private slots:
         m_way = PickWay::Desktop;
         const auto w = makeWindow();
         const auto other = std::size_t(1 - dropper);
-        w->TxtBGR_WEB[other]->setText("#204060");
+        w->TxtBGR_WEB(other)->setText("#204060");
         const QString readoutBefore = readout(*w);
-        ImageControl* img = w->Img[std::size_t(dropper)];
+        ImageControl* img = w->Img(std::size_t(dropper));
         QVERIFY(img->isEnabled());
 
         sendMouse(img, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
@@ -484,28 +526,28 @@ private slots:
         sendMouse(img, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
         QVERIFY(img->Picture().isNull());
         sendMouse(img, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
-        sendMouse(w->Img[other], QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-        sendMouse(w->Img[other], QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        sendMouse(w->Img(other), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(w->Img(other), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
         QCOMPARE(m_screen->desktopPicks, 1);
         QCOMPARE(m_counters.gets, 0);
 
         const Colour picked = RGB(1, 255, 0);
         m_screen->answer(answered ? std::optional<Colour>(picked) : std::nullopt);
         QVERIFY(!img->Picture().isNull());
-        QVERIFY(!w->Img[other]->Picture().isNull());
+        QVERIFY(!w->Img(other)->Picture().isNull());
         QVERIFY(!QGuiApplication::overrideCursor());
         if (answered) {
-            QCOMPARE(w->Lblckcol[std::size_t(dropper)]->BackColor(), picked);
-            QCOMPARE(w->TxtBGR_WEB[std::size_t(dropper)]->text(), QString("#01FF00"));
+            QCOMPARE(w->Lblckcol(std::size_t(dropper))->BackColor(), picked);
+            QCOMPARE(w->TxtBGR_WEB(std::size_t(dropper))->text(), QString("#01FF00"));
             const Colour mix = Module1::ColMix(picked, RGB(0x20, 0x40, 0x60));
-            QCOMPARE(w->Lblckcol[2]->BackColor(), mix);
-            QCOMPARE(w->TxtBGR_WEB[2]->text(), QString::fromStdString(Module1::colourCode(mix)));
+            QCOMPARE(w->Lblckcol(2)->BackColor(), mix);
+            QCOMPARE(w->TxtBGR_WEB(2)->text(), QString::fromStdString(Module1::colourCode(mix)));
             const Channels c = channels(mix);
             QCOMPARE(readout(*w), QString("%1,%2,%3").arg(c.red).arg(c.green).arg(c.blue));
         } else {
-            QCOMPARE(w->Lblckcol[std::size_t(dropper)]->BackColor(), 0);
-            QCOMPARE(w->TxtBGR_WEB[std::size_t(dropper)]->text(), QString("#000000"));
-            QCOMPARE(w->Lblckcol[2]->BackColor(), Module1::ColMix(0, RGB(0x20, 0x40, 0x60)));
+            QCOMPARE(w->Lblckcol(std::size_t(dropper))->BackColor(), 0);
+            QCOMPARE(w->TxtBGR_WEB(std::size_t(dropper))->text(), QString("#000000"));
+            QCOMPARE(w->Lblckcol(2)->BackColor(), Module1::ColMix(0, RGB(0x20, 0x40, 0x60)));
             QCOMPARE(readout(*w), readoutBefore);
         }
         // The next press asks again.
@@ -518,18 +560,18 @@ private slots:
     {
         m_way = PickWay::Desktop;
         const auto w = makeWindow();
-        QVERIFY(w->Img[0]->isEnabled());
+        QVERIFY(w->Img(0)->isEnabled());
         m_screen->loseThePicker("no picker here");
-        for (ImageControl* img : w->Img) {
+        for (ImageControl* img : { w->Img(0), w->Img(1) }) {
             QVERIFY(!img->isEnabled());
             QCOMPARE(img->toolTip(), QString("no picker here"));
         }
-        sendMouse(w->Img[0], QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(w->Img(0), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
         QCOMPARE(m_screen->desktopPicks, 0);
-        QVERIFY(!w->Img[0]->Picture().isNull());
+        QVERIFY(!w->Img(0)->Picture().isNull());
         // Typed codes work as always.
-        w->TxtBGR_WEB[0]->setText("#FF0000");
-        QCOMPARE(w->Lblckcol[2]->BackColor(), RGB(128, 0, 0));
+        w->TxtBGR_WEB(0)->setText("#FF0000");
+        QCOMPARE(w->Lblckcol(2)->BackColor(), RGB(128, 0, 0));
     }
 
     void keysWhileLifted_data()
@@ -567,14 +609,14 @@ private slots:
         m_screen->pixelAt
             = [](std::int32_t x, std::int32_t y) { return RGB(x % 256, y % 256, 77); };
         m_screen->cursor = { from.x(), from.y() };
-        ImageControl* img = w->Img[0];
+        ImageControl* img = w->Img(0);
         sendMouse(img, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
         QCOMPARE(QWidget::keyboardGrabber(), img);
         QKeyEvent press(QEvent::KeyPress, key, shift ? Qt::ShiftModifier : Qt::NoModifier);
         QCoreApplication::sendEvent(img, &press);
         QCOMPARE(QPoint(m_screen->cursor.x, m_screen->cursor.y), to);
-        QCOMPARE(QPoint(w->ptCursor.x, w->ptCursor.y), to);
-        QCOMPARE(w->Lblckcol[0]->BackColor(), RGB(to.x() % 256, to.y() % 256, 77));
+        QCOMPARE(QPoint(w->logic().ptCursor.x, w->logic().ptCursor.y), to);
+        QCOMPARE(w->Lblckcol(0)->BackColor(), RGB(to.x() % 256, to.y() % 256, 77));
         sendMouse(img, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
         QCOMPARE(QWidget::keyboardGrabber(), nullptr);
         QCOMPARE(QWidget::mouseGrabber(), nullptr);
@@ -598,25 +640,25 @@ private slots:
         QFETCH(bool, releasedWhileWaiting);
         const auto w = makeWindow();
         m_screen->pixelAt = [](std::int32_t x, std::int32_t y) { return RGB(x % 256, y % 256, 5); };
-        auto* magnifier = w->findChild<QWidget*>("magnifier");
+        auto* magnifier = w->form()->findChild<QWidget*>("magnifier");
         QVERIFY(magnifier);
-        ImageControl* img = w->Img[0];
+        ImageControl* img = w->Img(0);
         m_screen->cursor = { 100, 100 };
         sendMouse(img, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
         sendMouse(img, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
-        QCOMPARE(w->Lblckcol[0]->BackColor(), RGB(100, 100, 5));
+        QCOMPARE(w->Lblckcol(0)->BackColor(), RGB(100, 100, 5));
         QVERIFY(magnifier->isVisible());
         const QPoint inside = magnifier->geometry().center();
 
         m_screen->cursor = { inside.x(), inside.y() };
         sendMouse(img, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
         QVERIFY(!magnifier->isVisible());
-        QCOMPARE(w->Lblckcol[0]->BackColor(), RGB(100, 100, 5));
+        QCOMPARE(w->Lblckcol(0)->BackColor(), RGB(100, 100, 5));
         if (releasedWhileWaiting)
             sendMouse(img, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
         const Colour there = RGB(inside.x() % 256, inside.y() % 256, 5);
-        QTRY_COMPARE(w->Lblckcol[0]->BackColor(), there);
-        QCOMPARE(w->TxtBGR_WEB[0]->text(), QString::fromStdString(Module1::colourCode(there)));
+        QTRY_COMPARE(w->Lblckcol(0)->BackColor(), there);
+        QCOMPARE(w->TxtBGR_WEB(0)->text(), QString::fromStdString(Module1::colourCode(there)));
         QCOMPARE(magnifier->isVisible(), !releasedWhileWaiting);
         if (!releasedWhileWaiting)
             sendMouse(img, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
@@ -626,28 +668,28 @@ private slots:
     void escapeGivesThePickUp()
     {
         const auto w = makeWindow();
-        w->TxtBGR_WEB[0]->setText("1FF00");
-        w->TxtBGR_WEB[1]->setText("#204060");
+        w->TxtBGR_WEB(0)->setText("1FF00");
+        w->TxtBGR_WEB(1)->setText("#204060");
         w->CmdB(2)->click();
         std::array<Colour, 3> colours {};
         std::array<QString, 3> codes;
         for (std::size_t i = 0; i < 3; ++i) {
-            colours[i] = w->Lblckcol[i]->BackColor();
-            codes[i] = w->TxtBGR_WEB[i]->text();
+            colours[i] = w->Lblckcol(i)->BackColor();
+            codes[i] = w->TxtBGR_WEB(i)->text();
         }
         const QString before = readout(*w);
 
-        ImageControl* img = w->Img[0];
+        ImageControl* img = w->Img(0);
         m_screen->pixel = RGB(200, 10, 99);
         sendMouse(img, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
         sendMouse(img, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
-        QCOMPARE(w->Lblckcol[0]->BackColor(), RGB(200, 10, 99));
+        QCOMPARE(w->Lblckcol(0)->BackColor(), RGB(200, 10, 99));
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(img, &escape);
 
         for (std::size_t i = 0; i < 3; ++i) {
-            QCOMPARE(w->Lblckcol[i]->BackColor(), colours[i]);
-            QCOMPARE(w->TxtBGR_WEB[i]->text(), codes[i]);
+            QCOMPARE(w->Lblckcol(i)->BackColor(), colours[i]);
+            QCOMPARE(w->TxtBGR_WEB(i)->text(), codes[i]);
         }
         QCOMPARE(readout(*w), before);
         QVERIFY(!img->Picture().isNull());
@@ -657,36 +699,36 @@ private slots:
         // The button is still down: moves sample nothing more, and the release changes nothing.
         sendMouse(img, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
         sendMouse(img, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
-        QCOMPARE(w->Lblckcol[0]->BackColor(), colours[0]);
+        QCOMPARE(w->Lblckcol(0)->BackColor(), colours[0]);
         QCOMPARE(readout(*w), before);
     }
 
     void unreadablePixelChangesNothing()
     {
         const auto w = makeWindow();
-        w->TxtBGR_WEB[0]->setText("#123456");
+        w->TxtBGR_WEB(0)->setText("#123456");
         const QString before = readout(*w);
         m_screen->pixel = Module1::kInvalidColour;
-        sendMouse(w->Img[0], QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-        sendMouse(w->Img[0], QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
-        QCOMPARE(w->Lblckcol[0]->BackColor(), RGB(0x12, 0x34, 0x56));
-        QCOMPARE(w->TxtBGR_WEB[0]->text(), QString("#123456"));
+        sendMouse(w->Img(0), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(w->Img(0), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(w->Lblckcol(0)->BackColor(), RGB(0x12, 0x34, 0x56));
+        QCOMPARE(w->TxtBGR_WEB(0)->text(), QString("#123456"));
         QCOMPARE(readout(*w), before);
         QCOMPARE(m_counters.releases, m_counters.gets);
-        sendMouse(w->Img[0], QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        sendMouse(w->Img(0), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
     }
 
     void samePixelTwiceRaisesNoChange()
     {
         const auto w = makeWindow();
-        QSignalSpy changes(w->TxtBGR_WEB[0], &QLineEdit::textChanged);
+        QSignalSpy changes(w->TxtBGR_WEB(0), &QLineEdit::textChanged);
         m_screen->pixel = RGB(9, 8, 7);
-        sendMouse(w->Img[0], QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-        sendMouse(w->Img[0], QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
-        sendMouse(w->Img[0], QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
-        sendMouse(w->Img[0], QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        sendMouse(w->Img(0), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(w->Img(0), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        sendMouse(w->Img(0), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        sendMouse(w->Img(0), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
         QCOMPARE(changes.count(), 1);
-        QCOMPARE(w->Lblckcol[0]->BackColor(), RGB(9, 8, 7));
+        QCOMPARE(w->Lblckcol(0)->BackColor(), RGB(9, 8, 7));
         QCOMPARE(m_counters.gets, 2);
         QCOMPARE(m_counters.releases, 2);
     }
@@ -696,10 +738,10 @@ private slots:
         // Keys are not merged as moves are: a macro or a scanner queues thousands of them, and
         // the pending-event processing inside each Change must not run the next one nested.
         const auto w = makeWindow();
-        QLineEdit* field = w->TxtBGR_WEB[0];
-        w->TxtBGR_WEB[1]->setText("#204060");
-        w->show();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QLineEdit* field = w->TxtBGR_WEB(0);
+        w->TxtBGR_WEB(1)->setText("#204060");
+        w->form()->show();
+        QVERIFY(QTest::qWaitForWindowActive(w->form()));
         field->setFocus();
         field->clear();
         const auto address = [] {
@@ -732,10 +774,10 @@ private slots:
         QCoreApplication::processEvents();
 
         QCOMPARE(field->text(), QString("#123456"));
-        QCOMPARE(w->Lblckcol[0]->BackColor(), RGB(0x12, 0x34, 0x56));
+        QCOMPARE(w->Lblckcol(0)->BackColor(), RGB(0x12, 0x34, 0x56));
         const Colour mix = Module1::ColMix(RGB(0x12, 0x34, 0x56), RGB(0x20, 0x40, 0x60));
-        QCOMPARE(w->Lblckcol[2]->BackColor(), mix);
-        QCOMPARE(w->TxtBGR_WEB[2]->text(), QString::fromStdString(Module1::colourCode(mix)));
+        QCOMPARE(w->Lblckcol(2)->BackColor(), mix);
+        QCOMPARE(w->TxtBGR_WEB(2)->text(), QString::fromStdString(Module1::colourCode(mix)));
         const Channels c = channels(mix);
         QCOMPARE(readout(*w), QString("%1,%2,%3").arg(c.red).arg(c.green).arg(c.blue));
         // Thousands of nested Changes would take megabytes; worked off in turn they take a few
@@ -746,13 +788,13 @@ private slots:
     void codesWrittenIntoTheFocusedFieldAreSelected()
     {
         const auto w = makeWindow();
-        w->show();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->form()->show();
+        QVERIFY(QTest::qWaitForWindowActive(w->form()));
         // Typing at once after start-up replaces A's code.
-        QCOMPARE(w->TxtBGR_WEB[0]->selectedText(), QString("#000000"));
-        QTest::keyClicks(w->TxtBGR_WEB[0], "#FF0000");
-        QCOMPARE(w->Lblckcol[0]->BackColor(), RGB(255, 0, 0));
-        QCOMPARE(w->TxtBGR_WEB[2]->text(), QString("#800000"));
+        QCOMPARE(w->TxtBGR_WEB(0)->selectedText(), QString("#000000"));
+        QTest::keyClicks(w->TxtBGR_WEB(0), "#FF0000");
+        QCOMPARE(w->Lblckcol(0)->BackColor(), RGB(255, 0, 0));
+        QCOMPARE(w->TxtBGR_WEB(2)->text(), QString("#800000"));
         // A store button leaves its row's code selected, so a typed code replaces it.
         QTest::mouseClick(w->CmdA(2), Qt::LeftButton);
         QCOMPARE(w->TxtsavCol(2)->selectedText(), QString("#FF0000"));
@@ -760,25 +802,25 @@ private slots:
         QCOMPARE(w->TxtsavCol(2)->text(), QString("#0000FF"));
         QCOMPARE(w->LblsavCol(2)->BackColor(), RGB(0, 0, 255));
         // A sample writes A's code selected while A's field has the focus.
-        w->TxtBGR_WEB[0]->setFocus();
-        w->TxtBGR_WEB[0]->deselect();
+        w->TxtBGR_WEB(0)->setFocus();
+        w->TxtBGR_WEB(0)->deselect();
         m_screen->pixel = RGB(1, 2, 3);
-        sendMouse(w->Img[0], QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-        sendMouse(w->Img[0], QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
-        sendMouse(w->Img[0], QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
-        QCOMPARE(w->TxtBGR_WEB[0]->selectedText(), QString("#010203"));
+        sendMouse(w->Img(0), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(w->Img(0), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        sendMouse(w->Img(0), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(w->TxtBGR_WEB(0)->selectedText(), QString("#010203"));
     }
 
     void aDragEndsWhenTheWindowIsMinimised()
     {
         // Minimised, the window loses its pointer grab and never sees the button's release.
         const auto w = makeWindow();
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        ImageControl* img = w->Img[1];
+        w->form()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w->form()));
+        ImageControl* img = w->Img(1);
         sendMouse(img, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
         QCOMPARE(QWidget::mouseGrabber(), img);
-        w->showMinimized();
+        w->form()->showMinimized();
         QVERIFY(!img->Picture().isNull());
         QVERIFY(!QGuiApplication::overrideCursor());
         QCOMPARE(QWidget::mouseGrabber(), nullptr);
@@ -799,11 +841,11 @@ private slots:
     void favouriteRowsLayout()
     {
         const auto w = makeWindow();
-        QCOMPARE(w->CmdA.count(), 7);
-        QCOMPARE(w->TxtsavCol.count(), 7);
-        QCOMPARE(twipsGeometry(w->VScl).left, 2235);
-        QCOMPARE(w->Pic->width(), pixelsFromTwips(2490));
-        QCOMPARE(w->Pic->height(), pixelsFromTwips(7 * 255 + 10));
+        QCOMPARE(w->logic().CmdA.count(), 7);
+        QCOMPARE(w->logic().TxtsavCol.count(), 7);
+        QCOMPARE(twipsGeometry(w->VScl()).left, 2235);
+        QCOMPARE(w->Pic()->width(), pixelsFromTwips(2490));
+        QCOMPARE(w->Pic()->height(), pixelsFromTwips(7 * 255 + 10));
         for (int k = 0; k < 7; ++k) {
             const std::array<QWidget*, 5> row { w->CmdA(k), w->CmdB(k), w->CmdC(k), w->LblsavCol(k),
                 w->TxtsavCol(k) };
@@ -836,13 +878,14 @@ private slots:
         QFETCH(int, row);
         QFETCH(int, slot);
         const auto w = makeWindow();
-        w->TxtBGR_WEB[0]->setText("#01FF00");
-        w->TxtBGR_WEB[1]->setText("#FF0001");
-        const Colour source = w->Lblckcol[std::size_t(slot)]->BackColor();
-        const std::array<ControlArray<QPushButton>*, 3> buttons { &w->CmdA, &w->CmdB, &w->CmdC };
-        w->show();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
-        QTest::mouseClick((*buttons[std::size_t(slot)])(row), Qt::LeftButton);
+        w->TxtBGR_WEB(0)->setText("#01FF00");
+        w->TxtBGR_WEB(1)->setText("#FF0001");
+        const Colour source = w->Lblckcol(std::size_t(slot))->BackColor();
+        const std::array<QtButton* (Window::*)(int), 3> buttons { &Window::CmdA, &Window::CmdB,
+            &Window::CmdC };
+        w->form()->show();
+        QVERIFY(QTest::qWaitForWindowActive(w->form()));
+        QTest::mouseClick(((*w).*buttons[std::size_t(slot)])(row), Qt::LeftButton);
         QCOMPARE(w->LblsavCol(row)->BackColor(), source);
         QCOMPARE(w->TxtsavCol(row)->text(), QString::fromStdString(Module1::colourCode(source)));
         QVERIFY(w->TxtsavCol(row)->hasFocus());
@@ -873,14 +916,14 @@ private slots:
     {
         const auto w = makeWindow();
         // Start-up writes rows but changes nothing: an idle program has no write due.
-        QVERIFY(!w->saveDue());
+        QVERIFY(!w->logic().saveDue());
         QVERIFY(readFile(dirPath() / "Liked.Dat").empty());
-        w->TxtBGR_WEB[0]->setText("#01FF00");
+        w->TxtBGR_WEB(0)->setText("#01FF00");
         w->CmdA(4)->click();
-        QVERIFY(w->saveDue());
+        QVERIFY(w->logic().saveDue());
         // Typing into a row in the same burst is the same write.
         QTest::keyClicks(w->TxtsavCol(5), "#0");
-        QTRY_VERIFY_WITH_TIMEOUT(!w->saveDue(), 5 * Frmmain::kSaveDelayMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->logic().saveDue(), 5 * Frmmain::kSaveDelayMs);
         const auto record = mPlFile::decodeLiked(readFile(dirPath() / "Liked.Dat"));
         QVERIFY(record);
         QCOMPARE(record->strCol.at(4), std::to_string(RGB(1, 255, 0)));
@@ -896,9 +939,9 @@ private slots:
             return step == mPlFile::seam::SaveStep::Write ? ENOSPC : 0;
         });
         const auto unhook = qScopeGuard([] { mPlFile::seam::setSaveHook({}); });
-        w->TxtBGR_WEB[0]->setText("#01FF00");
+        w->TxtBGR_WEB(0)->setText("#01FF00");
         w->CmdA(0)->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!w->saveDue(), 5 * Frmmain::kSaveDelayMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->logic().saveDue(), 5 * Frmmain::kSaveDelayMs);
         QVERIFY(!w->unsavedMark()->isHidden());
         const QString tip = w->unsavedMark()->toolTip();
         QVERIFY2(tip.contains("No space left on device"), qPrintable(tip));
@@ -907,7 +950,7 @@ private slots:
 
         mPlFile::seam::setSaveHook({});
         w->CmdA(1)->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!w->saveDue(), 5 * Frmmain::kSaveDelayMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->logic().saveDue(), 5 * Frmmain::kSaveDelayMs);
         QVERIFY(w->unsavedMark()->isHidden());
         const auto record = mPlFile::decodeLiked(readFile(dirPath() / "Liked.Dat"));
         QVERIFY(record);
@@ -920,18 +963,18 @@ private slots:
         const auto w = makeWindow();
         QVERIFY(m_dir->remove());
         w->CmdB(3)->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!w->saveDue(), 5 * Frmmain::kSaveDelayMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->logic().saveDue(), 5 * Frmmain::kSaveDelayMs);
         QVERIFY(!w->unsavedMark()->isHidden());
-        w->close();
+        w->form()->close();
         QVERIFY(!std::filesystem::exists(dirPath()));
     }
 
     void theCloseSavesBeforeAQueuedDoubleClickOpensTheChooser()
     {
         const auto w = makeWindow();
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        w->TxtBGR_WEB[0]->setText("#01FF00");
+        w->form()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w->form()));
+        w->TxtBGR_WEB(0)->setText("#01FF00");
         w->CmdA(1)->click();
         bool chooserOpened = false;
         // Should the chooser open anyway, it is dismissed so the test goes on to fail.
@@ -948,7 +991,7 @@ private slots:
         QCoreApplication::postEvent(swatch,
             new QMouseEvent(QEvent::MouseButtonDblClick, spot, swatch->mapToGlobal(spot),
                 Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-        w->close();
+        w->form()->close();
         QVERIFY(!chooserOpened);
         const auto record = mPlFile::decodeLiked(readFile(dirPath() / "Liked.Dat"));
         QVERIFY(record);
@@ -961,9 +1004,9 @@ private slots:
     {
         {
             const auto w = makeWindow();
-            w->TxtBGR_WEB[0]->setText("#01FF00");
+            w->TxtBGR_WEB(0)->setText("#01FF00");
             w->CmdA(4)->click();
-            w->close();
+            w->form()->close();
         }
         const auto bytes = readFile(dirPath() / "Liked.Dat");
         QVERIFY(!bytes.empty());
@@ -977,7 +1020,7 @@ private slots:
             QCOMPARE(w->LblsavCol(4)->BackColor(), RGB(1, 255, 0));
             QCOMPARE(w->TxtsavCol(4)->text(), QString("#01FF00"));
             QCOMPARE(w->LblsavCol(3)->BackColor(), RGB(26, 255, 128));
-            w->close();
+            w->form()->close();
         }
     }
 
@@ -1016,7 +1059,7 @@ private slots:
             const auto w = makeWindow();
             for (int k = 0; k < 7; ++k)
                 QCOMPARE(w->LblsavCol(k)->BackColor(), expected[k]);
-            w->close();
+            w->form()->close();
         }
         // The next close writes seven entries.
         const auto record = mPlFile::decodeLiked(readFile(dirPath() / "Liked.Dat"));
@@ -1029,7 +1072,7 @@ private slots:
     void paletteColoursAndPlaces()
     {
         const auto w = makeWindow();
-        QCOMPARE(w->Lblcolor.count(), 28);
+        QCOMPARE(w->logic().Lblcolor.count(), 28);
         const std::array<Colour, 28> expected { RGB(0, 0, 0), RGB(128, 128, 128), RGB(128, 0, 0),
             RGB(128, 128, 0), RGB(0, 128, 0), RGB(0, 128, 128), RGB(0, 0, 128), RGB(128, 0, 128),
             RGB(128, 128, 64), RGB(0, 64, 64), RGB(0, 64, 255), RGB(0, 64, 128), RGB(64, 0, 255),
@@ -1061,7 +1104,7 @@ private slots:
         const Colour chosen = RGB(12, 34, 56);
         QString title;
         Colour offered = -1;
-        QTimer::singleShot(0, w.get(), [&] {
+        QTimer::singleShot(0, w->form(), [&] {
             auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
@@ -1079,7 +1122,7 @@ private slots:
         QCOMPARE(w->Lblcolor(5)->BackColor(), accept ? chosen : before);
         // Nothing else moves.
         QCOMPARE(readout(*w), readoutBefore);
-        QCOMPARE(w->Lblckcol[0]->BackColor(), 0);
+        QCOMPARE(w->Lblckcol(0)->BackColor(), 0);
         QCOMPARE(w->LblsavCol(0)->BackColor(), RGB(20, 255, 128));
         QCOMPARE(w->Lblcolor(4)->BackColor(), RGB(0, 128, 0));
     }

@@ -1,7 +1,8 @@
 // The droppers on a real X server with real input: a drag from a dropper across windows of known
 // colours, outside the program's own window, picks their exact pixels into A or B, and C follows
 // as their mix.
-#include "Frmmain.h"
+#include "QtControls.h"
+#include "QtWindow.h"
 #include "Screen.h"
 #include "XInput.h"
 
@@ -23,12 +24,12 @@ class TestDrag : public QObject {
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<Frmmain> m_window;
+    std::unique_ptr<QtWindow> m_window;
 
     // The centre of a dropper's arrow on screen (the arrow fills the picture's lower right).
     QPoint dropperSpot(int index) const
     {
-        const ImageControl* img = m_window->Img[std::size_t(index)];
+        const ImageControl* img = qtOf(m_window->logic().Img[std::size_t(index)]);
         return img->mapToGlobal(QPoint(22, 22));
     }
 
@@ -36,9 +37,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_window = std::make_unique<Frmmain>(m_dir.path().toStdString());
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window = std::make_unique<QtWindow>(m_dir.path().toStdString());
+        m_window->widget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window->widget()));
     }
 
     void cleanupTestCase() { m_window.reset(); }
@@ -63,8 +64,8 @@ private slots:
                 std::make_unique<SolidWindow>(QRect(700 + 60 * i, 600, 50, 50), colours[i]));
             QVERIFY(areas.back()->isShown());
         }
-        ImageControl* img = m_window->Img[std::size_t(dropper)];
-        const Colour other = m_window->Lblckcol[std::size_t(1 - dropper)]->BackColor();
+        ImageControl* img = qtOf(m_window->logic().Img[std::size_t(dropper)]);
+        const Colour other = qtOf(m_window->logic().Lblckcol[std::size_t(1 - dropper)])->BackColor();
 
         const QPoint start = dropperSpot(dropper);
         QVERIFY(fakeMotion(start.x(), start.y()));
@@ -76,15 +77,15 @@ private slots:
             const Colour expected = valueFromQColor(areas[std::size_t(i)]->shownColour());
             QVERIFY(fakeMotion(725 + 60 * i, 625));
             QVERIFY(fakeMotion(726 + 60 * i, 624));
-            QTRY_COMPARE(m_window->Lblckcol[std::size_t(dropper)]->BackColor(), expected);
-            QCOMPARE(m_window->TxtBGR_WEB[std::size_t(dropper)]->text(),
+            QTRY_COMPARE(qtOf(m_window->logic().Lblckcol[std::size_t(dropper)])->BackColor(), expected);
+            QCOMPARE(qtOf(m_window->logic().TxtBGR_WEB[std::size_t(dropper)])->text(),
                 QString::fromStdString(Module1::colourCode(expected)));
             const Colour mix = Module1::ColMix(expected, other);
-            QCOMPARE(m_window->Lblckcol[2]->BackColor(), mix);
+            QCOMPARE(qtOf(m_window->logic().Lblckcol[2])->BackColor(), mix);
             QCOMPARE(
-                m_window->TxtBGR_WEB[2]->text(), QString::fromStdString(Module1::colourCode(mix)));
-            QCOMPARE(m_window->ptCursor.x, 726 + 60 * i);
-            QCOMPARE(m_window->ptCursor.y, 624);
+                qtOf(m_window->logic().TxtBGR_WEB[2])->text(), QString::fromStdString(Module1::colourCode(mix)));
+            QCOMPARE(m_window->logic().ptCursor.x, 726 + 60 * i);
+            QCOMPARE(m_window->logic().ptCursor.y, 624);
         }
 
         QVERIFY(fakeButton(1, false));
@@ -93,11 +94,11 @@ private slots:
         QCOMPARE(QWidget::mouseGrabber(), nullptr);
 
         // Moving without the button samples nothing.
-        const Colour kept = m_window->Lblckcol[std::size_t(dropper)]->BackColor();
+        const Colour kept = qtOf(m_window->logic().Lblckcol[std::size_t(dropper)])->BackColor();
         QVERIFY(fakeMotion(start.x(), start.y()));
         QVERIFY(fakeMotion(725, 625));
         QTest::qWait(50);
-        QCOMPARE(m_window->Lblckcol[std::size_t(dropper)]->BackColor(), kept);
+        QCOMPARE(qtOf(m_window->logic().Lblckcol[std::size_t(dropper)])->BackColor(), kept);
     }
 
     void keysNudgeTheDropperAndEscapeGivesUp()
@@ -111,17 +112,17 @@ private slots:
         }
         const auto cell
             = [&](int i) { return valueFromQColor(cells[std::size_t(i)]->shownColour()); };
-        m_window->TxtBGR_WEB[0]->setText("#123456");
-        const QString codeBefore = m_window->TxtBGR_WEB[0]->text();
-        const Colour mixBefore = m_window->Lblckcol[2]->BackColor();
-        ImageControl* img = m_window->Img[0];
+        qtOf(m_window->logic().TxtBGR_WEB[0])->setText("#123456");
+        const QString codeBefore = qtOf(m_window->logic().TxtBGR_WEB[0])->text();
+        const Colour mixBefore = qtOf(m_window->logic().Lblckcol[2])->BackColor();
+        ImageControl* img = qtOf(m_window->logic().Img[0]);
 
         const QPoint start = dropperSpot(0);
         QVERIFY(fakeMotion(start.x(), start.y()));
         QVERIFY(fakeButton(1, true));
         QTRY_VERIFY(img->Picture().isNull());
         QVERIFY(fakeMotion(800, 700));
-        QTRY_COMPARE(m_window->Lblckcol[0]->BackColor(), cell(0));
+        QTRY_COMPARE(qtOf(m_window->logic().Lblckcol[0])->BackColor(), cell(0));
 
         constexpr std::uint32_t kLeft = 0xff51;
         constexpr std::uint32_t kRight = 0xff53;
@@ -130,26 +131,26 @@ private slots:
         const auto tap
             = [](std::uint32_t keysym) { return fakeKey(keysym, true) && fakeKey(keysym, false); };
         QVERIFY(tap(kRight));
-        QTRY_COMPARE(m_window->Lblckcol[0]->BackColor(), cell(1));
-        QCOMPARE(m_window->ptCursor.x, 801);
+        QTRY_COMPARE(qtOf(m_window->logic().Lblckcol[0])->BackColor(), cell(1));
+        QCOMPARE(m_window->logic().ptCursor.x, 801);
         QVERIFY(fakeKey(kShift, true));
         QVERIFY(tap(kRight));
         QVERIFY(fakeKey(kShift, false));
-        QTRY_COMPARE(m_window->Lblckcol[0]->BackColor(), cell(11));
-        QCOMPARE(m_window->ptCursor.x, 811);
+        QTRY_COMPARE(qtOf(m_window->logic().Lblckcol[0])->BackColor(), cell(11));
+        QCOMPARE(m_window->logic().ptCursor.x, 811);
         QVERIFY(tap(kLeft));
-        QTRY_COMPARE(m_window->Lblckcol[0]->BackColor(), cell(10));
+        QTRY_COMPARE(qtOf(m_window->logic().Lblckcol[0])->BackColor(), cell(10));
 
         QVERIFY(tap(kEscape));
         QTRY_VERIFY(!img->Picture().isNull());
-        QCOMPARE(m_window->TxtBGR_WEB[0]->text(), codeBefore);
-        QCOMPARE(m_window->Lblckcol[0]->BackColor(), RGB(0x12, 0x34, 0x56));
-        QCOMPARE(m_window->Lblckcol[2]->BackColor(), mixBefore);
+        QCOMPARE(qtOf(m_window->logic().TxtBGR_WEB[0])->text(), codeBefore);
+        QCOMPARE(qtOf(m_window->logic().Lblckcol[0])->BackColor(), RGB(0x12, 0x34, 0x56));
+        QCOMPARE(qtOf(m_window->logic().Lblckcol[2])->BackColor(), mixBefore);
         QVERIFY(!QGuiApplication::overrideCursor());
         QVERIFY(fakeMotion(805, 700));
         QVERIFY(fakeButton(1, false));
         QTest::qWait(50);
-        QCOMPARE(m_window->Lblckcol[0]->BackColor(), RGB(0x12, 0x34, 0x56));
+        QCOMPARE(qtOf(m_window->logic().Lblckcol[0])->BackColor(), RGB(0x12, 0x34, 0x56));
         expectPointerAndKeyboardFree();
 
         // And after a drag that ends with the release.
@@ -157,7 +158,7 @@ private slots:
         QVERIFY(fakeButton(1, true));
         QTRY_VERIFY(img->Picture().isNull());
         QVERIFY(fakeMotion(803, 700));
-        QTRY_COMPARE(m_window->Lblckcol[0]->BackColor(), cell(3));
+        QTRY_COMPARE(qtOf(m_window->logic().Lblckcol[0])->BackColor(), cell(3));
         QVERIFY(fakeButton(1, false));
         QTRY_VERIFY(!img->Picture().isNull());
         expectPointerAndKeyboardFree();
@@ -191,14 +192,14 @@ private slots:
                 shown[{ dx, dy }] = valueFromQColor(cells.back()->shownColour());
             }
         }
-        auto* magnifier = m_window->findChild<QWidget*>("magnifier");
+        auto* magnifier = m_window->widget()->findChild<QWidget*>("magnifier");
         QVERIFY(magnifier);
         const QPoint start = dropperSpot(1);
         QVERIFY(fakeMotion(start.x(), start.y()));
         QVERIFY(fakeButton(1, true));
-        QTRY_VERIFY(m_window->Img[1]->Picture().isNull());
+        QTRY_VERIFY(qtOf(m_window->logic().Img[1])->Picture().isNull());
         QVERIFY(fakeMotion(centre.x(), centre.y()));
-        QTRY_COMPARE(m_window->Lblckcol[1]->BackColor(), shown.at({ 0, 0 }));
+        QTRY_COMPARE(qtOf(m_window->logic().Lblckcol[1])->BackColor(), shown.at({ 0, 0 }));
         QTRY_VERIFY(magnifier->isVisible());
 
         // On the screen, clear of the pixels it shows: a square of 8 of its pixels for each.
