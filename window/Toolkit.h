@@ -118,6 +118,7 @@ public:
     virtual int SelLength() const = 0;
     virtual void SetSel(int start, int length) = 0;
     virtual void SetFocus() = 0;
+    // Whether the window's focus is on this field, whether or not the window is active.
     virtual bool HasFocus() const = 0;
     // A change of the text, by the user or by the program.
     virtual void OnChange(std::function<void()> handler) = 0;
