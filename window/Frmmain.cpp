@@ -1,19 +1,10 @@
 #include "Frmmain.h"
 
-#include "ColourValue.h"
-#include "FrmDig.h"
-#include "Magnifier.h"
 #include "Module1.h"
-#include "Pictures.h"
-#include "Toolkit.h"
+#include "Twips.h"
 #include "mPlFile.h"
 
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QFontMetrics>
-#include <QGuiApplication>
-#include <QSignalBlocker>
-
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -25,19 +16,19 @@ using Module1::Colour;
 
 namespace {
 
-// The design, in twips: Fre and Pic children are placed in twips, the window's own children are
-// converted to pixels once.
+// The design, in twips.
 constexpr TwipsRect kClientArea { 4335, 2910, 5085, 3285 };
 constexpr TwipsRect kFre { 2400, 600, 2535, 2175 };
 constexpr TwipsRect kPic { 0, 240, 2535, 1815 };
-// Row 0 as designed; start-up lays the row out again side by side from the left edge, so of
-// these lefts only the design's own record remains (the widths and heights are used).
+// Row 0 as designed. Start-up lays the row out again side by side from the left edge, so of these
+// the widths and heights are used and the lefts are the design's record only.
 constexpr TwipsRect kCmdA { 0, 0, 255, 255 };
 constexpr TwipsRect kCmdB { 240, 0, 255, 255 };
 constexpr TwipsRect kCmdC { 480, 0, 255, 255 };
 constexpr TwipsRect kLblsavCol { 720, 0, 255, 255 };
 constexpr TwipsRect kTxtsavCol { 960, 0, 1215, 270 };
 constexpr TwipsRect kVScl { 2160, 0, 255, 1815 };
+// The caption's width is replaced at start-up by its text's, about the same centre.
 constexpr TwipsRect kLabel1 { 840, 0, 855, 300 };
 constexpr std::array<int, 2> kLine1Y { 135, 120 };
 constexpr int kLine1Length = 2520;
@@ -57,22 +48,17 @@ constexpr std::array<TwipsRect, 3> kLblRGB { { { 2520, 2880, 450, 240 }, { 3120,
 // Not in the design: the mark right of the favourites caption that shows a failed save, in Fre.
 constexpr TwipsRect kUnsavedMark { 1830, 45, 180, 180 };
 
-// Captions; LblCK(1) stands above A's swatch and LblCK(0) above B's.
 const char* const kCaption = "Quorvel";
 const std::array<const char*, 3> kLblCKCaption { "選択色　Ｂ", "選択色　Ａ", "選択色の合成色　C" };
 const std::array<const char*, 3> kLabel2Caption { "R ", "G", "B " };
 const char* const kLabel1Caption = "お気に入り";
 const char* const kBlackCode = "#000000";
 
-// Font sizes, in pixels, that keep every caption and code legible in its box.
-constexpr int kCaptionPixels = 12;
-constexpr int kFieldPixels = 11;
-
 constexpr int kFavouriteRows = mPlFile::kFavouriteCount;
 constexpr int kPaletteSwatches = 28;
 
-// Favourites changed but not yet written. Kept apart from the widgets, so that a program ended
-// by exit() (the X server going away) can still write them on its way out.
+// Favourites changed but not yet written. Kept apart from the window, so that a program ended by
+// exit() (the X server going away) can still write them on its way out.
 std::optional<mPlFile::tLiked> s_pendingSave;
 // Whether the folder favourites are written to is the user's data directory, made when the first
 // save needs it. The program's own folder is never made: one removed while the program runs
@@ -97,12 +83,10 @@ bool writeFavourites(const mPlFile::tLiked& record)
     return false;
 }
 
-const std::string& saveFailure() { return s_saveFailure; }
-
 // Said on standard error where no window can show it: at the close and on the way out.
 void reportUnsaved()
 {
-    std::fprintf(stderr, "quorvel: favourites not saved: %s\n", saveFailure().c_str());
+    std::fprintf(stderr, "quorvel: favourites not saved: %s\n", s_saveFailure.c_str());
 }
 
 void writePendingOnExit()
@@ -113,83 +97,96 @@ void writePendingOnExit()
     }
 }
 
-void makeSwatch(ColourLabel* swatch, Colour colour)
+// The code points of UTF-8 text, each as one Latin-1 byte, or '?' for any outside Latin-1 (two
+// for one beyond the 16-bit range, as a 16-bit string holds it): the fixed positions of the RGB(
+// form count characters, and no field accepts '?'.
+std::string latin1(std::string_view utf8)
 {
-    swatch->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    swatch->setLineWidth(1);
-    swatch->setBackColor(colour);
+    std::string bytes;
+    bytes.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t point = lead;
+        if (length > 1) {
+            point = lead & (0x3F >> (length - 1));
+            for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k)
+                point = (point << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        if (point < 0x100)
+            bytes += char(point);
+        else
+            bytes.append(point > 0xFFFF ? 2 : 1, '?');
+        i += length;
+    }
+    return bytes;
 }
 
-void makeCodeField(QLineEdit* field, QStyle* style)
+// The length of UTF-8 text in characters, as a selection counts them.
+int characterCount(std::string_view utf8)
 {
-    field->setStyle(style);
-    QFont font = field->font();
-    font.setPixelSize(kFieldPixels);
-    field->setFont(font);
-    field->setTextMargins(0, 0, 0, 0);
-    // The field's style fills all of it, so nothing beneath needs painting when its code changes.
-    field->setAttribute(Qt::WA_OpaquePaintEvent);
-    field->setText(QString::fromLatin1(kBlackCode));
+    return int(std::count_if(utf8.begin(), utf8.end(),
+        [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // One Change of a colour field: the colour its text parses to, missing channels as zeros.
-Colour parsedColour(const QLineEdit* field)
+Colour parsedColour(const ui::TextField& field)
 {
     std::int32_t red = 0;
     std::int32_t green = 0;
     std::int32_t blue = 0;
-    // One byte per character, so the fixed positions of the RGB( form count characters; anything
-    // outside Latin-1 becomes '?', which no field accepts.
-    const QByteArray text = field->text().toLatin1();
-    Module1::ColFromText(
-        std::string_view(text.constData(), std::size_t(text.size())), blue, green, red);
+    Module1::ColFromText(latin1(field.Text()), blue, green, red);
     return Module1::RGB(red, green, blue);
 }
 
+// The centre column of a place, as the design's controls count it.
+int centreX(const ui::Rect& r) { return (2 * r.left + r.width - 1) / 2; }
+
 } // namespace
 
-Frmmain::Frmmain(std::filesystem::path programDir, std::unique_ptr<Screen> screen, QWidget* parent)
-    : QWidget(parent)
-    , Fre(new QWidget(this))
-    , Pic(new QWidget(Fre))
-    , CmdA(new QPushButton(Pic), QStringLiteral("CmdA"))
-    , CmdB(new QPushButton(Pic), QStringLiteral("CmdB"))
-    , CmdC(new QPushButton(Pic), QStringLiteral("CmdC"))
-    , LblsavCol(new ColourLabel(Pic), QStringLiteral("LblsavCol"))
-    , TxtsavCol(new QLineEdit(Pic), QStringLiteral("TxtsavCol"))
-    , VScl(new QScrollBar(Qt::Vertical, Pic))
-    , Label1(new QLabel(Fre))
-    , Line1 { new QFrame(Fre), new QFrame(Fre) }
-    , Lblcolor(new ColourLabel(this), QStringLiteral("Lblcolor"))
-    , Imgbak(new ImageControl(this))
-    , Img { new ImageControl(this), new ImageControl(this) }
-    , LblCK { new QLabel(this), new QLabel(this), new QLabel(this) }
-    , Lblckcol { new ColourLabel(this), new ColourLabel(this), new ColourLabel(this) }
-    , TxtBGR_WEB { new QLineEdit(this), new QLineEdit(this), new QLineEdit(this) }
-    , Label2 { new QLabel(this), new QLabel(this), new QLabel(this) }
-    , LblRGB { new ReadoutLabel(this), new ReadoutLabel(this), new ReadoutLabel(this) }
+Frmmain::Frmmain(ui::Toolkit& toolkit, std::unique_ptr<Screen> screen,
+    const std::filesystem::path& programDir, const std::filesystem::path& dataDir)
+    : Me(toolkit.CreateForm("Frmmain"))
+    , Fre(toolkit.CreateFrame(Me, "Fre"))
+    , Pic(toolkit.CreatePictureBox(Fre, "Pic"))
+    , CmdA(toolkit.CreateButton(Pic, "CmdA0", "A"), "CmdA")
+    , CmdB(toolkit.CreateButton(Pic, "CmdB0", "B"), "CmdB")
+    , CmdC(toolkit.CreateButton(Pic, "CmdC0", "C"), "CmdC")
+    , LblsavCol(toolkit.CreateSwatch(Pic, "LblsavCol0", true), "LblsavCol")
+    , TxtsavCol(toolkit.CreateTextField(Pic, "TxtsavCol0"), "TxtsavCol")
+    , VScl(toolkit.CreateScrollBar(Pic, "VScl", 3))
+    , Label1(toolkit.CreateLabel(Fre, "Label1", ui::LabelStyle::Heading))
+    , Line1 { toolkit.CreateLine(Fre, "Line10", true), toolkit.CreateLine(Fre, "Line11", false) }
+    , Lblcolor(toolkit.CreateSwatch(Me, "Lblcolor0", false), "Lblcolor")
+    , Imgbak(toolkit.CreateImage(Me, "Imgbak"))
+    , Img { toolkit.CreateImage(Me, "Img0"), toolkit.CreateImage(Me, "Img1") }
+    , LblCK { toolkit.CreateLabel(Me, "LblCK0", ui::LabelStyle::Caption),
+        toolkit.CreateLabel(Me, "LblCK1", ui::LabelStyle::Caption),
+        toolkit.CreateLabel(Me, "LblCK2", ui::LabelStyle::Caption) }
+    , Lblckcol { toolkit.CreateSwatch(Me, "Lblckcol0", true),
+        toolkit.CreateSwatch(Me, "Lblckcol1", true), toolkit.CreateSwatch(Me, "Lblckcol2", true) }
+    , TxtBGR_WEB { toolkit.CreateTextField(Me, "TxtBGR_WEB0"),
+        toolkit.CreateTextField(Me, "TxtBGR_WEB1"), toolkit.CreateTextField(Me, "TxtBGR_WEB2") }
+    , Label2 { toolkit.CreateLabel(Me, "Label20", ui::LabelStyle::Plain),
+        toolkit.CreateLabel(Me, "Label21", ui::LabelStyle::Plain),
+        toolkit.CreateLabel(Me, "Label22", ui::LabelStyle::Plain) }
+    , LblRGB { toolkit.CreateLabel(Me, "LblRGB0", ui::LabelStyle::Readout),
+        toolkit.CreateLabel(Me, "LblRGB1", ui::LabelStyle::Readout),
+        toolkit.CreateLabel(Me, "LblRGB2", ui::LabelStyle::Readout) }
+    , unsavedMark(toolkit.CreateWarningMark(Fre, "unsavedMark"))
+    , m_toolkit(toolkit)
     , m_screen(std::move(screen))
-    , m_codeFieldStyle(new CodeFieldStyle())
-    , m_saveTimer(new QTimer(this))
-    , m_magnifier(new Magnifier(this))
-    , m_resample(new QTimer(this))
-    , m_unsavedMark(new WarningMark(Fre))
+    , m_saveTimer(toolkit.CreateTimer(kSaveDelayMs, [this] { saveFavourites(); }))
+    , m_magnifier(toolkit.CreateMagnifier())
+    , m_resample(toolkit.CreateTimer(ui::Magnifier::kSettleMs, [this] { sampleLater(); }))
 {
-    m_codeFieldStyle->setParent(this);
-    m_resample->setSingleShot(true);
-    m_resample->setInterval(Magnifier::kSettleMs);
-    connect(m_resample, &QTimer::timeout, this, &Frmmain::sampleLater);
-    m_saveTimer->setSingleShot(true);
-    m_saveTimer->setInterval(kSaveDelayMs);
-    connect(m_saveTimer, &QTimer::timeout, this, &Frmmain::saveFavourites);
     static const bool exitHook = std::atexit(writePendingOnExit) == 0;
-    Q_UNUSED(exitHook);
-    const Places::FavouritesPlaces places = favouritesPlaces(programDir);
+    (void)exitHook;
+    const Places::FavouritesPlaces places = Places::favouritesPlaces(programDir, dataDir);
     mPlFile::strAppPath = places.saveTo;
     s_makeSaveFolder = places.saveTo != programDir;
     m_loadFrom = places.loadFrom;
     createControls();
-    nameControls();
     wireHandlers();
     Form_Load();
     setFocusOrder();
@@ -198,180 +195,101 @@ Frmmain::Frmmain(std::filesystem::path programDir, std::unique_ptr<Screen> scree
     m_loaded = true;
 }
 
-Frmmain::~Frmmain()
-{
-    // A window that goes without a close still keeps what the user stored.
-    writePendingOnExit();
-}
+Frmmain::~Frmmain() { writePendingOnExit(); }
 
 void Frmmain::createControls()
 {
-    setWindowTitle(QString::fromLatin1(kCaption));
-    setWindowIcon(::windowIcon());
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-        | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    QFont font = this->font();
-    font.setPixelSize(kCaptionPixels);
-    // Captions and codes need no shaping, and a drag redraws some of them on every sample;
-    // unhinted glyphs also keep most of the CJK font file out of memory.
-    font.setStyleStrategy(QFont::PreferNoShaping);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    setFont(font);
-    const QRect client(pixelsFromTwips(kClientArea.left), pixelsFromTwips(kClientArea.top),
-        pixelsFromTwips(kClientArea.width), pixelsFromTwips(kClientArea.height));
-    setFixedSize(client.size());
+    Me->SetCaption(kCaption);
     // The client area's place, not the frame's: under a window manager the frame lies around it.
-    setGeometry(client);
+    Me->SetClientArea(pixelsFromTwips(kClientArea));
 
     // Favourites: the frame, the rule under its caption, and the picture box with row 0.
-    placeInTwips(Fre, kFre);
-    placeInTwips(Pic, kPic);
-    for (std::size_t i = 0; i < Line1.size(); ++i) {
-        Line1[i]->setGeometry(0, pixelsFromTwips(kLine1Y[i]), pixelsFromTwips(kLine1Length) + 1, 1);
-        Line1[i]->setAutoFillBackground(true);
-        QPalette pal = Line1[i]->palette();
-        pal.setColor(QPalette::Window, pal.color(i == 0 ? QPalette::Light : QPalette::Mid));
-        Line1[i]->setPalette(pal);
-    }
-    Label1->setFont(captionFont(font));
-    Label1->setText(QString::fromUtf8(kLabel1Caption));
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->setAutoFillBackground(true);
-    placeInTwips(Label1, kLabel1);
+    placeInTwips(*Fre, kFre);
+    placeInTwips(*Pic, kPic);
+    for (std::size_t i = 0; i < Line1.size(); ++i)
+        Line1[i]->Move({ 0, pixelsFromTwips(kLine1Y[i]), pixelsFromTwips(kLine1Length) + 1, 1 });
+    Label1->SetCaption(kLabel1Caption);
+    placeInTwips(*Label1, kLabel1);
     // Sized to its caption, about the design's centre.
-    const int captionWidth = QFontMetrics(Label1->font()).horizontalAdvance(Label1->text()) + 4;
-    const int centre = Label1->geometry().center().x();
-    Label1->setGeometry(centre - captionWidth / 2, Label1->y(), captionWidth, Label1->height());
-    placeInTwips(m_unsavedMark, kUnsavedMark);
-    m_unsavedMark->hide();
+    const ui::Rect designed = Label1->Bounds();
+    const int captionWidth = Label1->CaptionWidth() + 4;
+    Label1->Move(
+        { centreX(designed) - captionWidth / 2, designed.top, captionWidth, designed.height });
+    placeInTwips(*unsavedMark, kUnsavedMark);
+    unsavedMark->SetVisible(false);
 
-    const std::array<std::pair<QPushButton*, const char*>, 3> buttons { { { CmdA(0), "A" },
-        { CmdB(0), "B" }, { CmdC(0), "C" } } };
-    const std::array<TwipsRect, 3> buttonPlaces { kCmdA, kCmdB, kCmdC };
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-        QPushButton* button = buttons[i].first;
-        button->setText(QString::fromLatin1(buttons[i].second));
-        button->setFocusPolicy(Qt::StrongFocus);
-        placeInTwips(button, buttonPlaces[i]);
-    }
-    makeSwatch(LblsavCol(0), 0);
-    placeInTwips(LblsavCol(0), kLblsavCol);
-    makeCodeField(TxtsavCol(0), m_codeFieldStyle);
-    placeInTwips(TxtsavCol(0), kTxtsavCol);
-    VScl->setMaximum(3);
-    VScl->setEnabled(false);
-    placeInTwips(VScl, kVScl);
+    placeInTwips(*CmdA(0), kCmdA);
+    placeInTwips(*CmdB(0), kCmdB);
+    placeInTwips(*CmdC(0), kCmdC);
+    placeInTwips(*LblsavCol(0), kLblsavCol);
+    TxtsavCol(0)->SetText(kBlackCode);
+    placeInTwips(*TxtsavCol(0), kTxtsavCol);
+    VScl->SetEnabled(false);
+    placeInTwips(*VScl, kVScl);
 
     // The palette's first swatch; the rest are loaded from it at start-up.
-    Lblcolor(0)->setFrameStyle(QFrame::NoFrame);
-    Lblcolor(0)->setBackColor(valueFromQColor(palette().color(QPalette::Base)));
-    placeInTwips(Lblcolor(0), kLblcolor);
+    placeInTwips(*Lblcolor(0), kLblcolor);
 
     // The pick area.
-    placeInTwips(Imgbak, kImgbak);
-    Imgbak->setPicture(dropperPicture());
-    Imgbak->hide();
-    for (std::size_t i = 0; i < Img.size(); ++i) {
-        placeInTwips(Img[i], kImg[i]);
-        Img[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    }
+    placeInTwips(*Imgbak, kImgbak);
+    Imgbak->SetPicture(ui::Picture::Dropper);
+    Imgbak->SetVisible(false);
+    for (std::size_t i = 0; i < Img.size(); ++i)
+        placeInTwips(*Img[i], kImg[i]);
     for (std::size_t i = 0; i < 3; ++i) {
-        LblCK[i]->setFont(captionFont(font));
-        LblCK[i]->setText(QString::fromUtf8(kLblCKCaption[i]));
-        placeInTwips(LblCK[i], kLblCK[i]);
-        makeSwatch(Lblckcol[i], 0);
-        placeInTwips(Lblckcol[i], kLblckcol[i]);
-        makeCodeField(TxtBGR_WEB[i], m_codeFieldStyle);
-        placeInTwips(TxtBGR_WEB[i], kTxtBGR_WEB[i]);
-        Label2[i]->setText(QString::fromLatin1(kLabel2Caption[i]));
-        placeInTwips(Label2[i], kLabel2[i]);
-        LblRGB[i]->setText(QStringLiteral("000"));
-        placeInTwips(LblRGB[i], kLblRGB[i]);
+        LblCK[i]->SetCaption(kLblCKCaption[i]);
+        placeInTwips(*LblCK[i], kLblCK[i]);
+        placeInTwips(*Lblckcol[i], kLblckcol[i]);
+        TxtBGR_WEB[i]->SetText(kBlackCode);
+        placeInTwips(*TxtBGR_WEB[i], kTxtBGR_WEB[i]);
+        Label2[i]->SetCaption(kLabel2Caption[i]);
+        placeInTwips(*Label2[i], kLabel2[i]);
+        LblRGB[i]->SetCaption("000");
+        placeInTwips(*LblRGB[i], kLblRGB[i]);
     }
-    TxtBGR_WEB[kSlotC]->setReadOnly(true);
+    TxtBGR_WEB[kSlotC]->SetLocked(true);
 
     // Code fields stand above the droppers where they overlap; the readout above its captions.
-    for (QLineEdit* field : TxtBGR_WEB)
-        field->raise();
-    for (ReadoutLabel* readout : LblRGB)
-        readout->raise();
-    Label1->raise();
-    m_unsavedMark->raise();
-
-    Pic->setFocusPolicy(Qt::TabFocus);
-}
-
-void Frmmain::nameControls()
-{
-    // The design's names, an array's element with its index, so a test finds a control by the
-    // name a reader knows it by ("Lblckcol2", "TxtsavCol0").
-    const auto name = [](QWidget* control, const char* designName, int index = -1) {
-        QString text = QString::fromLatin1(designName);
-        if (index >= 0)
-            text += QString::number(index);
-        control->setObjectName(text);
-    };
-    setObjectName(QStringLiteral("Frmmain"));
-    name(Fre, "Fre");
-    name(Pic, "Pic");
-    name(VScl, "VScl");
-    name(Label1, "Label1");
-    name(Imgbak, "Imgbak");
-    name(m_unsavedMark, "unsavedMark");
-    for (int i = 0; i < 2; ++i) {
-        name(Line1[std::size_t(i)], "Line1", i);
-        name(Img[std::size_t(i)], "Img", i);
-    }
-    for (int i = 0; i < 3; ++i) {
-        name(LblCK[std::size_t(i)], "LblCK", i);
-        name(Lblckcol[std::size_t(i)], "Lblckcol", i);
-        name(TxtBGR_WEB[std::size_t(i)], "TxtBGR_WEB", i);
-        name(Label2[std::size_t(i)], "Label2", i);
-        name(LblRGB[std::size_t(i)], "LblRGB", i);
-    }
+    for (ui::TextField* field : TxtBGR_WEB)
+        field->ZOrder();
+    for (ui::Label* readout : LblRGB)
+        readout->ZOrder();
+    Label1->ZOrder();
+    unsavedMark->ZOrder();
 }
 
 void Frmmain::setFocusOrder()
 {
     // After start-up, so the controls it loads do not land in the middle of the chain.
-    setTabOrder(TxtBGR_WEB[kSlotA], TxtBGR_WEB[kSlotB]);
-    setTabOrder(TxtBGR_WEB[kSlotB], TxtBGR_WEB[kSlotC]);
-    setTabOrder(TxtBGR_WEB[kSlotC], Pic);
-    setTabOrder(Pic, TxtsavCol(0));
-    setTabOrder(TxtsavCol(0), CmdA(0));
-    setTabOrder(CmdA(0), CmdB(0));
-    setTabOrder(CmdB(0), CmdC(0));
-    TxtBGR_WEB[kSlotA]->setFocus();
+    Me->SetTabOrder({ TxtBGR_WEB[kSlotA], TxtBGR_WEB[kSlotB], TxtBGR_WEB[kSlotC], Pic, TxtsavCol(0),
+        CmdA(0), CmdB(0), CmdC(0) });
+    TxtBGR_WEB[kSlotA]->SetFocus();
     // A code typed at once replaces the one shown.
-    TxtBGR_WEB[kSlotA]->selectAll();
+    TxtBGR_WEB[kSlotA]->SetSel(0, characterCount(TxtBGR_WEB[kSlotA]->Text()));
 }
 
 void Frmmain::wireHandlers()
 {
+    Me->OnQueryUnload([this] { Form_QueryUnload(); });
+    Me->OnHidden([this] { dropLiftedDropper(); });
     for (int i = 0; i < int(Img.size()); ++i) {
-        connect(Img[i], &ImageControl::keyDown, this,
-            [this, i](int key, bool shift) { Img_KeyDown(i, key, shift); });
-        connect(Img[i], &ImageControl::mouseDown, this, [this, i](int b) { Img_MouseDown(i, b); });
-        connect(Img[i], &ImageControl::mouseMove, this, [this, i](int b) { Img_MouseMove(i, b); });
-        connect(Img[i], &ImageControl::mouseUp, this, [this, i](int b) { Img_MouseUp(i, b); });
+        ui::Image& dropper = *Img[std::size_t(i)];
+        dropper.OnKeyDown([this, i](ui::Key key, bool shift) { Img_KeyDown(i, key, shift); });
+        dropper.OnMouseDown([this, i](int b) { Img_MouseDown(i, b); });
+        dropper.OnMouseMove([this, i](int b) { Img_MouseMove(i, b); });
+        dropper.OnMouseUp([this, i](int b) { Img_MouseUp(i, b); });
     }
     for (int i = 0; i < int(TxtBGR_WEB.size()); ++i)
-        connect(TxtBGR_WEB[i], &QLineEdit::textChanged, this, [this, i] { TxtBGR_WEB_Change(i); });
+        TxtBGR_WEB[std::size_t(i)]->OnChange([this, i] { TxtBGR_WEB_Change(i); });
 
-    CmdA.wire([this](QPushButton* b, int k) {
-        connect(b, &QPushButton::clicked, this, [this, k] { storeSlot(k, 0); });
+    CmdA.wire([this](ui::Button& b, int k) { b.OnClick([this, k] { storeSlot(k, kSlotA); }); });
+    CmdB.wire([this](ui::Button& b, int k) { b.OnClick([this, k] { storeSlot(k, kSlotB); }); });
+    CmdC.wire([this](ui::Button& b, int k) { b.OnClick([this, k] { storeSlot(k, kSlotC); }); });
+    TxtsavCol.wire([this](ui::TextField& field, int k) {
+        field.OnChange([this, k] { TxtsavCol_Change(k); });
     });
-    CmdB.wire([this](QPushButton* b, int k) {
-        connect(b, &QPushButton::clicked, this, [this, k] { storeSlot(k, 1); });
-    });
-    CmdC.wire([this](QPushButton* b, int k) {
-        connect(b, &QPushButton::clicked, this, [this, k] { storeSlot(k, 2); });
-    });
-    TxtsavCol.wire([this](QLineEdit* field, int k) {
-        connect(field, &QLineEdit::textChanged, this, [this, k] { TxtsavCol_Change(k); });
-    });
-    Lblcolor.wire([this](ColourLabel* swatch, int i) {
-        connect(swatch, &ColourLabel::doubleClicked, this, [this, i] { Lblcolor_DblClick(i); });
+    Lblcolor.wire([this](ui::Swatch& swatch, int i) {
+        swatch.OnDblClick([this, i] { Lblcolor_DblClick(i); });
     });
 }
 
@@ -380,31 +298,28 @@ void Frmmain::Form_Load()
     // Stage 1, the program's directory, came with the constructor.
     const std::vector<Colour> lngPalette = buildPalette();
     const std::vector<Colour> lngSaved = loadSavedColours(m_loadFrom);
-    for (ImageControl* dropper : Img)
-        dropper->setPicture(Imgbak->Picture());
+    for (ui::Image* dropper : Img)
+        dropper->SetPicture(Imgbak->GetPicture());
     placePalette(lngPalette);
     layoutFavourites(lngSaved);
 }
 
-void Frmmain::closeEvent(QCloseEvent* event)
+void Frmmain::Form_QueryUnload()
 {
     // Further requests (a burst of signals, the session and the close box together) find the
     // favourites saved already.
-    if (std::exchange(m_closed, true)) {
-        event->accept();
+    if (std::exchange(m_closed, true))
         return;
-    }
     QueryUnload();
-    event->accept();
     // Unloading ends the program, even from inside the colour chooser or a drag.
-    QCoreApplication::quit();
+    m_toolkit.End();
 }
 
 // ---- Pick area ---------------------------------------------------------------------------------
 
 void Frmmain::Img_MouseDown(int index, int button)
 {
-    if (button != kLeftButton)
+    if (button != ui::kLeftButton)
         return;
     switch (m_screen->pickWay()) {
     case PickWay::None:
@@ -417,28 +332,20 @@ void Frmmain::Img_MouseDown(int index, int button)
     }
     m_beforeLift = pickArea();
     forgetWaitingSample();
-    setApplicationPointer(Imgbak->Picture(), kDropperHotSpot, devicePixelRatioF());
-    Img[std::size_t(index)]->setPicture(QPixmap());
-    Img[std::size_t(index)]->grabMouse();
-    Img[std::size_t(index)]->grabKeyboard();
+    m_toolkit.SetApplicationPointer(ui::Picture::Dropper);
+    Img[std::size_t(index)]->SetPicture(ui::Picture::None);
+    Img[std::size_t(index)]->SetCapture();
     m_lifted = index;
 }
 
-bool Frmmain::event(QEvent* event)
-{
-    // A sample processes pending events, which would repaint the window once or more inside
-    // every sample; the window is painted once, after the sample, instead.
-    if (event->type() == QEvent::UpdateRequest && m_samplesRunning > 0) {
-        m_repaintHeld = true;
-        return true;
-    }
-    return QWidget::event(event);
-}
-
+// A sample processes pending events, which would repaint the window once or more inside every
+// sample; the window is painted once, after the sample, instead. The readout is written once
+// too, and a pick given up inside the sample is restored after it.
 class Frmmain::SampleHold {
 public:
     explicit SampleHold(Frmmain& window)
         : m_window(window)
+        , m_repaints(*window.Me)
     {
         ++m_window.m_samplesRunning;
     }
@@ -450,20 +357,19 @@ public:
             m_window.showChannels((*channels)[0], (*channels)[1], (*channels)[2]);
         if (const auto area = std::exchange(m_window.m_restoreAfterSample, std::nullopt))
             m_window.restore(*area);
-        if (std::exchange(m_window.m_repaintHeld, false))
-            QCoreApplication::postEvent(
-                &m_window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
     }
     SampleHold(const SampleHold&) = delete;
     SampleHold& operator=(const SampleHold&) = delete;
 
 private:
     Frmmain& m_window;
+    // Released after the readout and a restore are written, so they are in the one repaint.
+    ui::RepaintHold m_repaints;
 };
 
 void Frmmain::Img_MouseMove(int index, int button)
 {
-    if (button != kLeftButton)
+    if (button != ui::kLeftButton)
         return;
     sampleAtPointer(index);
 }
@@ -485,15 +391,16 @@ void Frmmain::sampleAtPointer(int index)
     }
     // Pixels under the magnifier, or just left by it, are not yet the screen's own: the
     // magnifier goes, and the sample waits for the windows beneath to paint them again.
-    if (m_magnifier->covers(magnifier::shownPixels(ptCursor.x, ptCursor.y, Magnifier::kRadius))) {
-        m_magnifier->putAway();
-        m_resample->start();
+    if (m_magnifier->Covers(
+            magnifier::shownPixels(ptCursor.x, ptCursor.y, ui::Magnifier::kRadius))) {
+        m_magnifier->PutAway();
+        m_resample->Start();
         return;
     }
     // One read for the colour and the magnifier's picture: its centre is the sampled pixel.
-    if (!m_screen->GetBlock(dc.get(), ptCursor.x, ptCursor.y, Magnifier::kRadius, m_block))
+    if (!m_screen->GetBlock(dc.get(), ptCursor.x, ptCursor.y, ui::Magnifier::kRadius, m_block))
         return;
-    m_magnifier->showBlock(m_block);
+    m_magnifier->ShowBlock(m_block);
     takeSample(index, m_block.centre());
 }
 
@@ -501,7 +408,7 @@ void Frmmain::setMagnifierShown(bool shown)
 {
     m_magnifierShown = shown;
     if (!shown)
-        m_magnifier->putAway();
+        m_magnifier->PutAway();
 }
 
 void Frmmain::sampleLater()
@@ -525,8 +432,8 @@ void Frmmain::sampleLater()
 
 void Frmmain::takeSample(int index, Colour colour)
 {
-    Lblckcol[std::size_t(index)]->setBackColor(colour);
-    ColToText(colour, TxtBGR_WEB[std::size_t(index)]);
+    Lblckcol[std::size_t(index)]->SetBackColor(colour);
+    ColToText(colour, *TxtBGR_WEB[std::size_t(index)]);
     MixUpdate();
 }
 
@@ -536,13 +443,10 @@ void Frmmain::pickOnDesktop(int index)
     if (m_desktopPick >= 0)
         return;
     m_desktopPick = index;
-    Img[std::size_t(index)]->setPicture(QPixmap());
-    std::string parent;
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        parent = "x11:" + QString::number(winId(), 16).toStdString();
-    m_screen->pickOnDesktop(parent, [this, index](std::optional<Colour> colour) {
+    Img[std::size_t(index)]->SetPicture(ui::Picture::None);
+    m_screen->pickOnDesktop(Me->DesktopParentHandle(), [this, index](std::optional<Colour> colour) {
         m_desktopPick = -1;
-        Img[std::size_t(index)]->setPicture(Imgbak->Picture());
+        Img[std::size_t(index)]->SetPicture(Imgbak->GetPicture());
         // Exactly what a drag's last sample does; a cancelled or failed pick changes nothing.
         if (colour) {
             const SampleHold hold(*this);
@@ -554,11 +458,11 @@ void Frmmain::pickOnDesktop(int index)
 void Frmmain::showPickWay()
 {
     const bool canPick = m_screen->pickWay() != PickWay::None;
-    FrmDig::offerScreenPicker(m_screen->pickWay() == PickWay::Live);
-    const QString why = QString::fromStdString(m_screen->whyNoPick());
-    for (ImageControl* dropper : Img) {
-        dropper->setEnabled(canPick);
-        dropper->setToolTip(why);
+    m_toolkit.OfferScreenPicker(m_screen->pickWay() == PickWay::Live);
+    const std::string why = m_screen->whyNoPick();
+    for (ui::Image* dropper : Img) {
+        dropper->SetEnabled(canPick);
+        dropper->SetToolTipText(why);
     }
 }
 
@@ -567,57 +471,55 @@ void Frmmain::Img_MouseUp(int index, int /*button*/)
     // The desktop's picker is up: the dropper stays lifted until it answers.
     if (index == m_desktopPick)
         return;
-    const bool waiting = index == m_lifted && m_resample->isActive();
+    const bool waiting = index == m_lifted && m_resample->Active();
     putDown(index);
     POINT at;
     if (waiting && m_screen->GetCursorPos(at)) {
         m_sampleAtRelease = ReleasedSample { index, at };
-        m_resample->start();
+        m_resample->Start();
     }
 }
 
 void Frmmain::forgetWaitingSample()
 {
-    m_resample->stop();
+    m_resample->Stop();
     m_sampleAtRelease.reset();
 }
 
 void Frmmain::putDown(int index)
 {
-    m_magnifier->putAway();
+    m_magnifier->PutAway();
     forgetWaitingSample();
-    resetApplicationPointer();
-    Img[std::size_t(index)]->setPicture(Imgbak->Picture());
-    Img[std::size_t(index)]->releaseMouse();
-    Img[std::size_t(index)]->releaseKeyboard();
+    m_toolkit.ResetApplicationPointer();
+    Img[std::size_t(index)]->SetPicture(Imgbak->GetPicture());
+    Img[std::size_t(index)]->ReleaseCapture();
     if (index == m_lifted)
         m_lifted = -1;
 }
 
-void Frmmain::Img_KeyDown(int index, int key, bool shift)
+void Frmmain::Img_KeyDown(int index, ui::Key key, bool shift)
 {
     if (index != m_lifted)
         return;
-    if (key == Qt::Key_Escape) {
-        cancelDrag(index);
-        return;
-    }
     int dx = 0;
     int dy = 0;
     switch (key) {
-    case Qt::Key_Left:
+    case ui::Key::Escape:
+        cancelDrag(index);
+        return;
+    case ui::Key::Left:
         dx = -1;
         break;
-    case Qt::Key_Right:
+    case ui::Key::Right:
         dx = 1;
         break;
-    case Qt::Key_Up:
+    case ui::Key::Up:
         dy = -1;
         break;
-    case Qt::Key_Down:
+    case ui::Key::Down:
         dy = 1;
         break;
-    default:
+    case ui::Key::Other:
         return;
     }
     const int step = shift ? 10 : 1;
@@ -644,8 +546,8 @@ Frmmain::PickArea Frmmain::pickArea() const
     PickArea area;
     for (std::size_t i = 0; i < 3; ++i) {
         area.colours[i] = Lblckcol[i]->BackColor();
-        area.codes[i] = TxtBGR_WEB[i]->text();
-        area.readout[i] = LblRGB[i]->text();
+        area.codes[i] = TxtBGR_WEB[i]->Text();
+        area.readout[i] = LblRGB[i]->Caption();
     }
     return area;
 }
@@ -653,12 +555,13 @@ Frmmain::PickArea Frmmain::pickArea() const
 void Frmmain::restore(const PickArea& area)
 {
     // As it was, not as the codes would parse: the fields' Change handling stays out of it.
+    const bool restoring = std::exchange(m_restoring, true);
     for (std::size_t i = 0; i < 3; ++i) {
-        const QSignalBlocker quiet(TxtBGR_WEB[i]);
-        TxtBGR_WEB[i]->setText(area.codes[i]);
-        Lblckcol[i]->setBackColor(area.colours[i]);
-        LblRGB[i]->setText(area.readout[i]);
+        TxtBGR_WEB[i]->SetText(area.codes[i]);
+        Lblckcol[i]->SetBackColor(area.colours[i]);
+        LblRGB[i]->SetCaption(area.readout[i]);
     }
+    m_restoring = restoring;
 }
 
 void Frmmain::dropLiftedDropper()
@@ -667,24 +570,11 @@ void Frmmain::dropLiftedDropper()
         Img_MouseUp(m_lifted, 0);
 }
 
-void Frmmain::changeEvent(QEvent* event)
-{
-    // A window minimised while a dropper is lifted loses its pointer grab, and with it the
-    // button's release.
-    if (event->type() == QEvent::WindowStateChange && isMinimized())
-        dropLiftedDropper();
-    QWidget::changeEvent(event);
-}
-
-void Frmmain::hideEvent(QHideEvent* event)
-{
-    dropLiftedDropper();
-    QWidget::hideEvent(event);
-}
-
 void Frmmain::TxtBGR_WEB_Change(int index)
 {
-    Lblckcol[std::size_t(index)]->setBackColor(parsedColour(TxtBGR_WEB[std::size_t(index)]));
+    if (m_restoring)
+        return;
+    Lblckcol[std::size_t(index)]->SetBackColor(parsedColour(*TxtBGR_WEB[std::size_t(index)]));
     MixUpdate();
 }
 
@@ -693,30 +583,30 @@ void Frmmain::MixUpdate()
     const auto mix = [this] {
         return Module1::ColMix(Lblckcol[kSlotA]->BackColor(), Lblckcol[kSlotB]->BackColor());
     };
-    Lblckcol[kSlotC]->setBackColor(mix());
-    DoEvents();
+    Lblckcol[kSlotC]->SetBackColor(mix());
+    m_toolkit.DoEvents();
     // The events just run may have changed A or B (queued keys, further samples); C's code and
     // the readout follow what they left, not the mix taken before them.
     const Colour c = mix();
-    Lblckcol[kSlotC]->setBackColor(c);
-    ColToText(c, TxtBGR_WEB[kSlotC]);
+    Lblckcol[kSlotC]->SetBackColor(c);
+    ColToText(c, *TxtBGR_WEB[kSlotC]);
 }
 
-void Frmmain::ColToText(Colour value, QLineEdit* field)
+void Frmmain::ColToText(Colour value, ui::TextField& field)
 {
     int red = 0;
     int green = 0;
     int blue = 0;
     Module1::ColToRGB(value, red, green, blue);
     // The same text raises no Change; not setting it also spares the field its layout.
-    const QString code = QString::fromStdString(Module1::colourCode(value));
-    if (field->text() != code)
-        field->setText(code);
+    const std::string code = Module1::colourCode(value);
+    if (field.Text() != code)
+        field.SetText(code);
     // A code written into the field the user types in is selected, so a code typed next
     // replaces it.
-    if (field->window()->focusWidget() == field
-        && (field->selectionStart() != 0 || field->selectionLength() != field->text().size()))
-        field->selectAll();
+    const int length = characterCount(code);
+    if (field.HasFocus() && (field.SelStart() != 0 || field.SelLength() != length))
+        field.SetSel(0, length);
     showChannels(red, green, blue);
 }
 
@@ -726,9 +616,9 @@ void Frmmain::showChannels(int red, int green, int blue)
         m_heldChannels = { red, green, blue };
         return;
     }
-    LblRGB[0]->setText(QString::number(red));
-    LblRGB[1]->setText(QString::number(green));
-    LblRGB[2]->setText(QString::number(blue));
+    LblRGB[0]->SetCaption(std::to_string(red));
+    LblRGB[1]->SetCaption(std::to_string(green));
+    LblRGB[2]->SetCaption(std::to_string(blue));
 }
 
 // ---- Favourite rows ----------------------------------------------------------------------------
@@ -755,67 +645,67 @@ void Frmmain::layoutFavourites(const std::vector<Colour>& lngSaved)
 {
     // Row 0 side by side from the left edge, the scroll bar after the code field, and the picture
     // box around them with room for seven rows.
-    for (QPushButton* button : { CmdA(0), CmdB(0), CmdC(0) }) {
-        TwipsRect r = twipsGeometry(button);
+    for (ui::Control* button : { CmdA(0), CmdB(0), CmdC(0) }) {
+        TwipsRect r = twipsBounds(*button);
         r.width = 255;
-        placeInTwips(button, r);
+        placeInTwips(*button, r);
     }
-    const std::array<QWidget*, 6> rowZero { CmdA(0), CmdB(0), CmdC(0), LblsavCol(0), TxtsavCol(0),
-        VScl };
+    const std::array<ui::Control*, 6> rowZero { CmdA(0), CmdB(0), CmdC(0), LblsavCol(0),
+        TxtsavCol(0), VScl };
     int left = 0;
-    for (QWidget* control : rowZero) {
-        TwipsRect r = twipsGeometry(control);
+    for (ui::Control* control : rowZero) {
+        TwipsRect r = twipsBounds(*control);
         r.left = left;
-        placeInTwips(control, r);
+        placeInTwips(*control, r);
         left += r.width;
     }
-    TwipsRect pic = twipsGeometry(Pic);
+    TwipsRect pic = twipsBounds(*Pic);
     pic.width = left;
-    pic.height = kFavouriteRows * twipsGeometry(CmdA(0)).height + 10;
-    placeInTwips(Pic, pic);
+    pic.height = kFavouriteRows * twipsBounds(*CmdA(0)).height + 10;
+    placeInTwips(*Pic, pic);
 
     for (int k = 1; k < kFavouriteRows; ++k) {
-        std::array<QWidget*, 5> row { CmdA.load(), CmdB.load(), CmdC.load(), LblsavCol.load(),
-            TxtsavCol.load() };
-        const TwipsRect above = twipsGeometry(CmdA(k - 1));
+        const std::array<ui::Control*, 5> row { CmdA.load(), CmdB.load(), CmdC.load(),
+            LblsavCol.load(), TxtsavCol.load() };
+        const TwipsRect above = twipsBounds(*CmdA(k - 1));
         const int top = above.top + above.height;
-        for (QWidget* control : row) {
-            TwipsRect r = twipsGeometry(control);
+        for (ui::Control* control : row) {
+            TwipsRect r = twipsBounds(*control);
             r.top = top;
-            placeInTwips(control, r);
+            placeInTwips(*control, r);
         }
         fillFavourite(k - 1, lngSaved[std::size_t(k - 1)]);
-        for (QWidget* control : row)
-            control->show();
+        for (ui::Control* control : row)
+            control->SetVisible(true);
     }
     fillFavourite(kFavouriteRows - 1, lngSaved[kFavouriteRows - 1]);
 }
 
 void Frmmain::fillFavourite(int row, Colour colour)
 {
-    LblsavCol(row)->setBackColor(colour);
-    ColToText(LblsavCol(row)->BackColor(), TxtsavCol(row));
+    LblsavCol(row)->SetBackColor(colour);
+    ColToText(LblsavCol(row)->BackColor(), *TxtsavCol(row));
 }
 
 void Frmmain::TxtsavCol_Change(int index)
 {
-    LblsavCol(index)->setBackColor(parsedColour(TxtsavCol(index)));
+    LblsavCol(index)->SetBackColor(parsedColour(*TxtsavCol(index)));
     favouritesChanged();
 }
 
 void Frmmain::storeSlot(int row, int slot)
 {
     SelectSavText(row);
-    ColToText(Lblckcol[std::size_t(slot)]->BackColor(), TxtsavCol(row));
-    LblsavCol(row)->setBackColor(Lblckcol[std::size_t(slot)]->BackColor());
+    ColToText(Lblckcol[std::size_t(slot)]->BackColor(), *TxtsavCol(row));
+    LblsavCol(row)->SetBackColor(Lblckcol[std::size_t(slot)]->BackColor());
     favouritesChanged();
 }
 
 void Frmmain::SelectSavText(int index)
 {
-    QLineEdit* field = TxtsavCol(index);
-    field->setSelection(0, int(field->text().size()));
-    field->setFocus();
+    ui::TextField& field = *TxtsavCol(index);
+    field.SetSel(0, characterCount(field.Text()));
+    field.SetFocus();
 }
 
 mPlFile::tLiked Frmmain::favouritesRecord(bool processEvents)
@@ -827,7 +717,7 @@ mPlFile::tLiked Frmmain::favouritesRecord(bool processEvents)
     for (int k = 0; k <= liked.lngMax; ++k) {
         liked.strCol[std::size_t(k)] = std::to_string(LblsavCol(k)->BackColor());
         if (processEvents)
-            DoEvents(PendingEvents::ExceptInput);
+            m_toolkit.DoEvents(ui::PendingEvents::ExceptInput);
     }
     return liked;
 }
@@ -837,14 +727,14 @@ void Frmmain::favouritesChanged()
     if (!m_loaded || m_closed)
         return;
     s_pendingSave = favouritesRecord(false);
-    m_saveTimer->start();
+    m_saveTimer->Start();
 }
 
 void Frmmain::saveFavourites()
 {
     // Not in the middle of a drag: the write waits for the dropper to be put down.
-    if (m_lifted >= 0 || processingPendingEvents()) {
-        m_saveTimer->start();
+    if (m_lifted >= 0 || m_toolkit.ProcessingPendingEvents()) {
+        m_saveTimer->Start();
         return;
     }
     if (!s_pendingSave)
@@ -858,17 +748,16 @@ void Frmmain::saveFavourites()
 void Frmmain::showSaveResult(bool saved)
 {
     if (saved) {
-        m_unsavedMark->hide();
+        unsavedMark->SetVisible(false);
         return;
     }
-    m_unsavedMark->setToolTip(
-        QStringLiteral("Favourites not saved: ") + QString::fromLocal8Bit(saveFailure()));
-    m_unsavedMark->show();
+    unsavedMark->SetToolTipText("Favourites not saved: " + s_saveFailure);
+    unsavedMark->SetVisible(true);
 }
 
 void Frmmain::QueryUnload()
 {
-    m_saveTimer->stop();
+    m_saveTimer->Stop();
     const mPlFile::tLiked liked = favouritesRecord(true);
     s_pendingSave.reset();
     const bool saved = writeFavourites(liked);
@@ -916,21 +805,22 @@ std::vector<Colour> Frmmain::buildPalette()
 
 void Frmmain::placePalette(const std::vector<Colour>& lngPalette)
 {
-    Lblcolor(0)->setBackColor(0);
-    const int h = Lblcolor(0)->height();
-    const int w = Lblcolor(0)->width();
-    int top = Lblcolor(0)->y();
+    Lblcolor(0)->SetBackColor(0);
+    const ui::Rect first = Lblcolor(0)->Bounds();
+    int top = first.top;
     constexpr int kPerRow = kPaletteSwatches / 2;
     for (int i = 1; i < kPaletteSwatches; ++i) {
-        ColourLabel* swatch = Lblcolor.load();
-        swatch->setBackColor(lngPalette[std::size_t(i)]);
+        ui::Swatch* swatch = Lblcolor.load();
+        swatch->SetBackColor(lngPalette[std::size_t(i)]);
+        ui::Rect place = first;
         if (i == kPerRow) {
-            top += h;
-            swatch->move(Lblcolor(0)->x(), top);
+            top += first.height;
         } else {
-            swatch->move(Lblcolor(i - 1)->x() + w, top);
+            place.left = Lblcolor(i - 1)->Bounds().left + first.width;
         }
-        swatch->show();
+        place.top = top;
+        swatch->Move(place);
+        swatch->SetVisible(true);
     }
 }
 
@@ -941,6 +831,6 @@ void Frmmain::Lblcolor_DblClick(int index)
     if (m_closed)
         return;
     Colour c = Lblcolor(index)->BackColor();
-    if (FrmDig::ColDig(c, 0))
-        Lblcolor(index)->setBackColor(c);
+    if (m_toolkit.ColDig(c))
+        Lblcolor(index)->SetBackColor(c);
 }

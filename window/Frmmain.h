@@ -23,9 +23,10 @@
 class Frmmain {
 public:
     // Builds the window on the toolkit and runs its start-up; the toolkit shows it afterwards.
-    // Favourites are read from and written to the given places; the screen is the droppers'.
+    // Favourites live beside the program in programDir when it may write there, else in the
+    // user's data directory dataDir (Places::favouritesPlaces); the screen is the droppers'.
     Frmmain(ui::Toolkit& toolkit, std::unique_ptr<Screen> screen,
-        const Places::FavouritesPlaces& places);
+        const std::filesystem::path& programDir, const std::filesystem::path& dataDir);
     // A window that goes without a close still writes what the user stored.
     ~Frmmain();
     Frmmain(const Frmmain&) = delete;

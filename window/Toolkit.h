@@ -118,6 +118,7 @@ public:
     virtual int SelLength() const = 0;
     virtual void SetSel(int start, int length) = 0;
     virtual void SetFocus() = 0;
+    // Whether the window's focus is on this field, whether or not the window is active.
     virtual bool HasFocus() const = 0;
     // A change of the text, by the user or by the program.
     virtual void OnChange(std::function<void()> handler) = 0;
@@ -214,11 +215,11 @@ public:
     // A colour code field: a small font, no margins.
     virtual TextField* CreateTextField(Container* parent, const std::string& name) = 0;
     virtual Button* CreateButton(
-        Container* parent, const std::string& name, const std::string& caption) = 0;
+        Container* parent, const std::string& name, const std::string& caption)
+        = 0;
     virtual Image* CreateImage(Container* parent, const std::string& name) = 0;
     // A vertical scroll bar from 0 to maximum.
-    virtual Control* CreateScrollBar(
-        Container* parent, const std::string& name, int maximum) = 0;
+    virtual Control* CreateScrollBar(Container* parent, const std::string& name, int maximum) = 0;
     // A one-pixel horizontal rule; light or dark, so two make an etched line.
     virtual Control* CreateLine(Container* parent, const std::string& name, bool light) = 0;
     // A small red disc with a white exclamation mark: something the user should know about.

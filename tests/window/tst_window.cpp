@@ -1,0 +1,649 @@
+// The main window's behaviour on a fake toolkit and a fake screen: no display, no toolkit, and the
+// whole window in milliseconds. Its design, the change chain, the droppers with the magnifier, the
+// keys while lifted, the favourite rows and their saving, the palette and the close.
+#include "FakeScreen.h"
+#include "FakeToolkit.h"
+#include "Frmmain.h"
+#include "mPlFile.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+using Module1::Colour;
+using Module1::RGB;
+
+namespace {
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+struct PickArea {
+    std::array<Colour, 3> colours;
+    std::array<std::string, 3> codes;
+    std::string readout;
+    friend bool operator==(const PickArea&, const PickArea&) = default;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "window-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        std::filesystem::remove_all(m_dir);
+    }
+
+    Frmmain& open()
+    {
+        m_window.reset();
+        auto screen = std::make_unique<FakeScreen>(m_counters);
+        screen->way = m_way;
+        screen->why = m_why;
+        m_screen = screen.get();
+        m_kit = std::make_unique<fake::Toolkit>();
+        m_window = std::make_unique<Frmmain>(*m_kit, std::move(screen), m_dir, m_dir / "data");
+        return *m_window;
+    }
+
+    template <typename T> T& control(const std::string& name) { return m_kit->find<T>(name); }
+    fake::TextField& field(const std::string& name) { return control<fake::TextField>(name); }
+    fake::Swatch& swatch(const std::string& name) { return control<fake::Swatch>(name); }
+    fake::Button& button(const std::string& name) { return control<fake::Button>(name); }
+    fake::Image& dropper(int index) { return control<fake::Image>("Img" + std::to_string(index)); }
+    std::string readout()
+    {
+        return control<fake::Label>("LblRGB0").Caption() + ","
+            + control<fake::Label>("LblRGB1").Caption() + ","
+            + control<fake::Label>("LblRGB2").Caption();
+    }
+    fake::Magnifier& magnifier() { return *m_kit->magnifier; }
+
+    std::filesystem::path m_dir;
+    FakeScreen::Counters m_counters;
+    PickWay m_way = PickWay::Live;
+    std::string m_why;
+    FakeScreen* m_screen = nullptr;
+    std::unique_ptr<fake::Toolkit> m_kit;
+    std::unique_ptr<Frmmain> m_window;
+};
+
+// ---- Design ------------------------------------------------------------------------------------
+
+struct Place {
+    const char* name;
+    ui::Rect pixels;
+    const char* caption;
+};
+
+TEST_F(WindowTest, ControlsStandWhereTheDesignPutsThem)
+{
+    open();
+    const Place places[] = {
+        { "Fre", { 160, 40, 169, 145 }, "" },
+        { "LblCK1", { 8, 80, 81, 17 }, "選択色　Ａ" },
+        { "LblCK0", { 8, 128, 81, 17 }, "選択色　Ｂ" },
+        { "LblCK2", { 8, 176, 113, 17 }, "選択色の合成色　C" },
+        { "Lblckcol0", { 8, 96, 25, 17 }, "" },
+        { "TxtBGR_WEB0", { 40, 96, 113, 18 }, "" },
+        { "TxtBGR_WEB1", { 40, 144, 105, 18 }, "" },
+        { "TxtBGR_WEB2", { 40, 192, 105, 18 }, "" },
+        { "Img0", { 120, 64, 32, 32 }, "" },
+        { "Img1", { 120, 120, 32, 32 }, "" },
+        { "Label20", { 160, 192, 17, 17 }, "R " },
+        { "Label21", { 200, 192, 17, 17 }, "G" },
+        { "Label22", { 240, 192, 17, 17 }, "B " },
+        { "LblRGB0", { 168, 192, 30, 16 }, "" },
+        { "LblRGB2", { 248, 192, 30, 16 }, "" },
+        { "Lblcolor0", { 8, 8, 10, 10 }, "" },
+        { "unsavedMark", { 122, 3, 12, 12 }, "" },
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        const auto& shown = m_kit->find<fake::Control>(place.name);
+        EXPECT_EQ(shown.Bounds(), place.pixels);
+        if (const auto* label = dynamic_cast<const fake::Label*>(&shown); label && *place.caption)
+            EXPECT_EQ(label->Caption(), place.caption);
+    }
+    EXPECT_EQ(m_kit->form().caption, "Quorvel");
+    EXPECT_EQ(m_kit->form().clientArea, (ui::Rect { 289, 194, 339, 219 }));
+    // The favourites' caption is as wide as its text (five characters of six pixels, and four
+    // more), about the design's centre column 84.
+    EXPECT_EQ(control<fake::Label>("Label1").Bounds(), (ui::Rect { 67, 0, 34, 20 }));
+    EXPECT_FALSE(m_kit->find<fake::Control>("unsavedMark").Visible());
+    EXPECT_FALSE(m_kit->find<fake::Control>("Imgbak").Visible());
+    EXPECT_TRUE(field("TxtBGR_WEB2").Locked());
+    EXPECT_FALSE(field("TxtBGR_WEB0").Locked());
+    EXPECT_FALSE(m_kit->find<fake::Control>("VScl").Enabled());
+}
+
+TEST_F(WindowTest, FieldsAndReadoutStandInFrontOfWhatTheyOverlap)
+{
+    open();
+    const auto raised
+        = [&](const std::string& name) { return m_kit->find<fake::Control>(name).raisedAt; };
+    for (const char* name : { "TxtBGR_WEB0", "TxtBGR_WEB1", "TxtBGR_WEB2" })
+        EXPECT_GT(raised(name), raised("Img0")) << name;
+    for (const char* name : { "LblRGB0", "LblRGB1", "LblRGB2" })
+        EXPECT_GT(raised(name), raised("Label20")) << name;
+    EXPECT_GT(raised("Label1"), raised("Line10"));
+    EXPECT_GT(raised("Label1"), raised("Line11"));
+}
+
+TEST_F(WindowTest, FavouriteRowsAreLoadedFromRowZeroSideBySide)
+{
+    Frmmain& w = open();
+    ASSERT_EQ(w.CmdA.count(), 7);
+    EXPECT_EQ(w.Pic->Bounds(), (ui::Rect { 0, 16, 166, 120 }));
+    for (int k = 0; k < 7; ++k) {
+        SCOPED_TRACE(k);
+        const int top = 17 * k;
+        EXPECT_EQ(w.CmdA(k)->Bounds(), (ui::Rect { 0, top, 17, 17 }));
+        EXPECT_EQ(w.CmdB(k)->Bounds(), (ui::Rect { 17, top, 17, 17 }));
+        EXPECT_EQ(w.CmdC(k)->Bounds(), (ui::Rect { 34, top, 17, 17 }));
+        EXPECT_EQ(w.LblsavCol(k)->Bounds(), (ui::Rect { 51, top, 17, 17 }));
+        EXPECT_EQ(w.TxtsavCol(k)->Bounds(), (ui::Rect { 68, top, 81, 18 }));
+        for (ui::Control* control : std::array<ui::Control*, 5> {
+                 w.CmdA(k), w.CmdB(k), w.CmdC(k), w.LblsavCol(k), w.TxtsavCol(k) })
+            EXPECT_TRUE(control->Visible()) << control->Name();
+        EXPECT_EQ(w.CmdB(k)->Name(), "CmdB" + std::to_string(k));
+    }
+    EXPECT_EQ(w.VScl->Bounds(), (ui::Rect { 149, 0, 17, 121 }));
+}
+
+TEST_F(WindowTest, FocusStartsOnAsCodeSelectedAndTabFollowsTheDesign)
+{
+    Frmmain& w = open();
+    EXPECT_TRUE(w.TxtBGR_WEB[Frmmain::kSlotA]->HasFocus());
+    EXPECT_EQ(w.TxtBGR_WEB[Frmmain::kSlotA]->SelStart(), 0);
+    EXPECT_EQ(w.TxtBGR_WEB[Frmmain::kSlotA]->SelLength(), 7);
+    const std::vector<ui::Control*> order { w.TxtBGR_WEB[0], w.TxtBGR_WEB[1], w.TxtBGR_WEB[2],
+        w.Pic, w.TxtsavCol(0), w.CmdA(0), w.CmdB(0), w.CmdC(0) };
+    EXPECT_EQ(m_kit->form().tabOrder, order);
+    // Typing at once replaces the code shown.
+    field("TxtBGR_WEB0").type("#FF0000");
+    EXPECT_EQ(w.Lblckcol[Frmmain::kSlotA]->BackColor(), RGB(255, 0, 0));
+}
+
+// ---- The change chain --------------------------------------------------------------------------
+
+struct Typed {
+    const char* what;
+    int slot;
+    const char* code;
+    Colour swatch;
+};
+
+TEST_F(WindowTest, ATypedCodeSetsItsSwatchAndCFollowsAsTheMix)
+{
+    const Typed cases[] = {
+        { "red into A", 0, "#FF0000", RGB(255, 0, 0) },
+        { "a short code into B, read as left-aligned pairs", 1, "1FF00", RGB(31, 240, 0) },
+        { "the RGB notation into A", 0, "RGB(010,020,030)", RGB(10, 20, 30) },
+        { "a code that does not parse", 0, "#GG0000", 0 },
+        { "a wide character, outside Latin-1", 1, "#１２３４５６", 0 },
+    };
+    for (const Typed& typed : cases) {
+        SCOPED_TRACE(typed.what);
+        Frmmain& w = open();
+        w.TxtBGR_WEB[std::size_t(1 - typed.slot)]->SetText("#204060");
+        w.TxtBGR_WEB[std::size_t(typed.slot)]->SetText(typed.code);
+        EXPECT_EQ(w.Lblckcol[std::size_t(typed.slot)]->BackColor(), typed.swatch);
+        const Colour a = w.Lblckcol[0]->BackColor();
+        const Colour b = w.Lblckcol[1]->BackColor();
+        const Colour mix = Module1::ColMix(a, b);
+        EXPECT_EQ(w.Lblckcol[2]->BackColor(), mix);
+        EXPECT_EQ(w.TxtBGR_WEB[2]->Text(), Module1::colourCode(mix));
+        int red = 0;
+        int green = 0;
+        int blue = 0;
+        Module1::ColToRGB(mix, red, green, blue);
+        EXPECT_EQ(readout(),
+            std::to_string(red) + "," + std::to_string(green) + "," + std::to_string(blue));
+    }
+}
+
+TEST_F(WindowTest, AFloodOfTypedKeysIsWorkedOffWithoutNesting)
+{
+    Frmmain& w = open();
+    // Each key's Change asks for pending events, which hold the next key: worked off one after
+    // another, never one inside the other.
+    const std::string codes[] = { "#102030", "#A0B0C0" };
+    for (int i = 0; i < 2000; ++i) {
+        m_kit->post([this, i, &codes] {
+            auto& a = field("TxtBGR_WEB0");
+            a.SetSel(0, int(a.Text().size()));
+            a.type(codes[i % 2]);
+        });
+    }
+    field("TxtBGR_WEB1").SetText("#000000");
+    field("TxtBGR_WEB1").type("1");
+    EXPECT_EQ(m_kit->queued(), 0u);
+    EXPECT_GT(m_kit->nestedDoEvents, 0);
+    // The last code typed, and C, its code and the readout after it, not as the first mix left
+    // them.
+    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(0xA0, 0xB0, 0xC0));
+    const Colour mix = Module1::ColMix(RGB(0xA0, 0xB0, 0xC0), w.Lblckcol[1]->BackColor());
+    EXPECT_EQ(w.Lblckcol[2]->BackColor(), mix);
+    EXPECT_EQ(w.TxtBGR_WEB[2]->Text(), Module1::colourCode(mix));
+}
+
+// ---- Droppers ----------------------------------------------------------------------------------
+
+TEST_F(WindowTest, ADragPicksThePixelsUnderThePointerAndGivesEverythingBack)
+{
+    for (int index : { 0, 1 }) {
+        SCOPED_TRACE(index);
+        Frmmain& w = open();
+        w.TxtBGR_WEB[std::size_t(1 - index)]->SetText("#204060");
+        m_screen->pixelAt = [](std::int32_t x, std::int32_t y) { return RGB(x % 256, y % 256, 9); };
+        dropper(index).press();
+        EXPECT_EQ(w.drag(), Frmmain::Drag::Lifted);
+        EXPECT_EQ(m_kit->captured, &dropper(index));
+        EXPECT_EQ(m_kit->pointer, ui::Picture::Dropper);
+        EXPECT_EQ(dropper(index).GetPicture(), ui::Picture::None);
+        for (POINT at : { POINT { 10, 20 }, POINT { 300, 700 }, POINT { 1, 255 } }) {
+            m_screen->cursor = at;
+            dropper(index).move();
+            const Colour picked = RGB(at.x % 256, at.y % 256, 9);
+            EXPECT_EQ(w.Lblckcol[std::size_t(index)]->BackColor(), picked);
+            EXPECT_EQ(w.TxtBGR_WEB[std::size_t(index)]->Text(), Module1::colourCode(picked));
+            const Colour mix = Module1::ColMix(picked, RGB(0x20, 0x40, 0x60));
+            EXPECT_EQ(w.Lblckcol[2]->BackColor(), mix);
+            EXPECT_EQ(w.TxtBGR_WEB[2]->Text(), Module1::colourCode(mix));
+            EXPECT_EQ(w.ptCursor.x, at.x);
+        }
+        dropper(index).release();
+        EXPECT_EQ(w.drag(), Frmmain::Drag::AtRest);
+        EXPECT_EQ(m_kit->captured, nullptr);
+        EXPECT_EQ(m_kit->pointer, ui::Picture::None);
+        EXPECT_EQ(dropper(index).GetPicture(), ui::Picture::Dropper);
+        EXPECT_EQ(m_counters.gets, m_counters.releases);
+    }
+}
+
+TEST_F(WindowTest, OnlyTheLeftButtonAloneLiftsAndSamples)
+{
+    struct Buttons {
+        int press;
+        int held;
+        bool samples;
+    };
+    for (const Buttons& b : { Buttons { ui::kLeftButton, ui::kLeftButton, true },
+             Buttons { ui::kRightButton, ui::kRightButton, false },
+             Buttons { ui::kMiddleButton, ui::kMiddleButton, false },
+             Buttons { ui::kLeftButton, ui::kLeftButton | ui::kRightButton, false } }) {
+        SCOPED_TRACE(b.held);
+        Frmmain& w = open();
+        m_screen->pixel = RGB(200, 100, 50);
+        dropper(0).press(b.press);
+        dropper(0).move(b.held);
+        EXPECT_EQ(w.Lblckcol[0]->BackColor(), b.samples ? RGB(200, 100, 50) : 0);
+        dropper(0).release(b.press);
+    }
+}
+
+TEST_F(WindowTest, ASampleHoldsRepaintsAndTheReadoutUntilItEnds)
+{
+    Frmmain& w = open();
+    auto& form = m_kit->form();
+    int holdsSeen = -1;
+    std::string readoutSeen;
+    m_screen->pixelAt = [&](std::int32_t, std::int32_t) {
+        holdsSeen = form.holds;
+        return RGB(1, 2, 3);
+    };
+    // An event the sample works off: the readout is not written yet inside the sample.
+    dropper(0).press();
+    const std::string before = readout();
+    m_kit->post([&] { readoutSeen = readout(); }, false);
+    const int repaints = form.heldRepaints;
+    dropper(0).move();
+    EXPECT_GT(holdsSeen, 0);
+    EXPECT_EQ(readoutSeen, before);
+    // Released once, the readout written before the one repaint.
+    EXPECT_EQ(form.holds, 0);
+    EXPECT_EQ(form.heldRepaints, repaints + 1);
+    const Colour mix = w.Lblckcol[2]->BackColor();
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    Module1::ColToRGB(mix, red, green, blue);
+    EXPECT_EQ(
+        readout(), std::to_string(red) + "," + std::to_string(green) + "," + std::to_string(blue));
+}
+
+TEST_F(WindowTest, TheMagnifierShowsTheBlockWhoseCentreWasPicked)
+{
+    Frmmain& w = open();
+    m_screen->pixelAt = [](std::int32_t x, std::int32_t y) { return RGB(x, y, 0); };
+    m_screen->cursor = { 100, 50 };
+    dropper(0).press();
+    dropper(0).move();
+    const PixelBlock& block = magnifier().shown;
+    EXPECT_TRUE(magnifier().visible);
+    EXPECT_EQ(block.radius, ui::Magnifier::kRadius);
+    EXPECT_EQ(block.centre(), w.Lblckcol[0]->BackColor());
+    EXPECT_EQ(block.at(-7, 7), RGB(93, 57, 0));
+    EXPECT_EQ(block.at(7, -7), RGB(107, 43, 0));
+    // Without the magnifier a sample reads the one pixel.
+    w.setMagnifierShown(false);
+    EXPECT_FALSE(magnifier().visible);
+    const int shown = magnifier().blocksShown;
+    m_screen->cursor = { 20, 30 };
+    dropper(0).move();
+    EXPECT_EQ(magnifier().blocksShown, shown);
+    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(20, 30, 0));
+    dropper(0).release();
+}
+
+TEST_F(WindowTest, ASampleUnderTheMagnifierWaitsForItToGo)
+{
+    Frmmain& w = open();
+    m_screen->pixelAt = [](std::int32_t x, std::int32_t y) { return RGB(x, y, 1); };
+    m_screen->cursor = { 100, 100 };
+    dropper(0).press();
+    dropper(0).move();
+    // The magnifier stands over the pixels the next sample needs: it goes, and the sample waits.
+    magnifier().coverage = magnifier::Box { 110, 110, 50, 50 };
+    m_screen->cursor = { 120, 120 };
+    dropper(0).move();
+    EXPECT_FALSE(magnifier().visible);
+    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(100, 100, 1));
+    magnifier().coverage.reset();
+    m_kit->advance(ui::Magnifier::kSettleMs);
+    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(120, 120, 1));
+    EXPECT_TRUE(magnifier().visible);
+
+    // Released while a sample waits: the pixel where the button went up is the pick.
+    magnifier().coverage = magnifier::Box { 0, 0, 500, 500 };
+    m_screen->cursor = { 130, 140 };
+    dropper(0).move();
+    m_screen->cursor = { 131, 141 };
+    dropper(0).release();
+    magnifier().coverage.reset();
+    m_kit->advance(ui::Magnifier::kSettleMs);
+    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(131, 141, 1));
+    EXPECT_EQ(w.drag(), Frmmain::Drag::AtRest);
+}
+
+// ---- Keys while lifted -------------------------------------------------------------------------
+
+TEST_F(WindowTest, ArrowKeysMoveThePointerByOnePixelOrTenAndSampleThere)
+{
+    struct Nudge {
+        ui::Key key;
+        bool shift;
+        POINT from;
+        POINT to;
+    };
+    const Nudge nudges[] = {
+        { ui::Key::Left, false, { 100, 100 }, { 99, 100 } },
+        { ui::Key::Right, false, { 100, 100 }, { 101, 100 } },
+        { ui::Key::Up, false, { 100, 100 }, { 100, 99 } },
+        { ui::Key::Down, false, { 100, 100 }, { 100, 101 } },
+        { ui::Key::Left, true, { 100, 100 }, { 90, 100 } },
+        { ui::Key::Down, true, { 100, 100 }, { 100, 110 } },
+        // The screen's edges stop the pointer.
+        { ui::Key::Left, true, { 4, 100 }, { 0, 100 } },
+        { ui::Key::Up, false, { 5, 0 }, { 5, 0 } },
+        { ui::Key::Right, true, { 1275, 3 }, { 1279, 3 } },
+        { ui::Key::Down, true, { 7, 1020 }, { 7, 1023 } },
+    };
+    Frmmain& w = open();
+    m_screen->pixelAt
+        = [](std::int32_t x, std::int32_t y) { return RGB(x % 256, y % 256, x / 256); };
+    dropper(0).press();
+    for (const Nudge& nudge : nudges) {
+        m_screen->cursor = nudge.from;
+        dropper(0).key(nudge.key, nudge.shift);
+        EXPECT_EQ(m_screen->cursor.x, nudge.to.x);
+        EXPECT_EQ(m_screen->cursor.y, nudge.to.y);
+        EXPECT_EQ(
+            w.Lblckcol[0]->BackColor(), RGB(nudge.to.x % 256, nudge.to.y % 256, nudge.to.x / 256));
+    }
+    // Other keys do nothing; keys reach no dropper at rest.
+    const Colour before = w.Lblckcol[0]->BackColor();
+    dropper(0).key(ui::Key::Other);
+    dropper(0).release();
+    m_screen->cursor = { 50, 50 };
+    dropper(0).key(ui::Key::Left);
+    EXPECT_EQ(m_screen->cursor.x, 50);
+    EXPECT_EQ(w.Lblckcol[0]->BackColor(), before);
+}
+
+TEST_F(WindowTest, EscapeGivesThePickUpAndRestoresThePickArea)
+{
+    Frmmain& w = open();
+    w.TxtBGR_WEB[0]->SetText("1FF00");
+    w.TxtBGR_WEB[1]->SetText("#204060");
+    PickArea before;
+    const auto capture = [&] {
+        PickArea area;
+        for (std::size_t i = 0; i < 3; ++i) {
+            area.colours[i] = w.Lblckcol[i]->BackColor();
+            area.codes[i] = w.TxtBGR_WEB[i]->Text();
+        }
+        area.readout = readout();
+        return area;
+    };
+    before = capture();
+    m_screen->pixel = RGB(200, 10, 99);
+    dropper(0).press();
+    dropper(0).move();
+    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(200, 10, 99));
+    dropper(0).key(ui::Key::Escape);
+    EXPECT_EQ(capture(), before);
+    EXPECT_EQ(m_kit->captured, nullptr);
+    EXPECT_EQ(m_kit->pointer, ui::Picture::None);
+    EXPECT_EQ(dropper(0).GetPicture(), ui::Picture::Dropper);
+    EXPECT_FALSE(magnifier().visible);
+    // The button still held after Escape samples nothing, and its release changes nothing.
+    dropper(0).move();
+    dropper(0).release();
+    EXPECT_EQ(capture(), before);
+
+    // Escape queued inside a sample: the sample ends, then the area is restored.
+    dropper(0).press();
+    m_kit->post([&] { dropper(0).key(ui::Key::Escape); });
+    dropper(0).move();
+    EXPECT_EQ(capture(), before);
+    EXPECT_EQ(w.drag(), Frmmain::Drag::AtRest);
+}
+
+TEST_F(WindowTest, AHiddenWindowEndsTheDrag)
+{
+    Frmmain& w = open();
+    dropper(1).press();
+    m_kit->form().hide();
+    EXPECT_EQ(w.drag(), Frmmain::Drag::AtRest);
+    EXPECT_EQ(m_kit->captured, nullptr);
+    EXPECT_EQ(dropper(1).GetPicture(), ui::Picture::Dropper);
+}
+
+// ---- The desktop's picker ----------------------------------------------------------------------
+
+TEST_F(WindowTest, WhereTheDesktopPicksAPressAsksItOnce)
+{
+    m_way = PickWay::Desktop;
+    Frmmain& w = open();
+    w.TxtBGR_WEB[1]->SetText("#204060");
+    EXPECT_FALSE(m_kit->screenPickerOffered);
+    dropper(0).press();
+    dropper(0).press();
+    EXPECT_EQ(m_screen->desktopPicks, 1);
+    EXPECT_EQ(m_screen->parentAsked, "fake:1");
+    EXPECT_EQ(dropper(0).GetPicture(), ui::Picture::None);
+    EXPECT_EQ(m_kit->captured, nullptr);
+    dropper(0).release();
+    EXPECT_EQ(dropper(0).GetPicture(), ui::Picture::None);
+    m_screen->answer(RGB(1, 255, 0));
+    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(1, 255, 0));
+    EXPECT_EQ(w.TxtBGR_WEB[0]->Text(), "#01FF00");
+    EXPECT_EQ(w.Lblckcol[2]->BackColor(), Module1::ColMix(RGB(1, 255, 0), RGB(0x20, 0x40, 0x60)));
+    EXPECT_EQ(dropper(0).GetPicture(), ui::Picture::Dropper);
+    // A cancelled pick changes nothing.
+    dropper(0).press();
+    m_screen->answer(std::nullopt);
+    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(1, 255, 0));
+    EXPECT_EQ(m_kit->form().holds, 0);
+}
+
+TEST_F(WindowTest, WithNoWayToPickTheDroppersAreDisabledAndSayWhy)
+{
+    m_way = PickWay::Desktop;
+    open();
+    EXPECT_TRUE(dropper(0).Enabled());
+    m_screen->loseThePicker("no colour picker here");
+    for (int i : { 0, 1 }) {
+        EXPECT_FALSE(dropper(i).Enabled());
+        EXPECT_EQ(dropper(i).ToolTipText(), "no colour picker here");
+    }
+    dropper(0).press();
+    EXPECT_EQ(m_screen->desktopPicks, 0);
+}
+
+// ---- Favourite rows ----------------------------------------------------------------------------
+
+TEST_F(WindowTest, WithoutAFileTheRowsHoldTheDefaultGreens)
+{
+    Frmmain& w = open();
+    for (int k = 0; k < 7; ++k) {
+        EXPECT_EQ(w.LblsavCol(k)->BackColor(), RGB(20 + 2 * k, 255, 128));
+        EXPECT_EQ(w.TxtsavCol(k)->Text(), Module1::colourCode(RGB(20 + 2 * k, 255, 128)));
+    }
+    EXPECT_FALSE(w.saveDue());
+}
+
+TEST_F(WindowTest, StoringARowSavesItASecondLaterAndAtTheClose)
+{
+    {
+        Frmmain& w = open();
+        w.TxtBGR_WEB[0]->SetText("#FF8000");
+        w.TxtBGR_WEB[1]->SetText("#0000FF");
+        button("CmdA4").click();
+        EXPECT_EQ(w.LblsavCol(4)->BackColor(), RGB(255, 128, 0));
+        EXPECT_EQ(w.TxtsavCol(4)->Text(), "#FF8000");
+        EXPECT_TRUE(w.TxtsavCol(4)->HasFocus());
+        EXPECT_TRUE(w.saveDue());
+        EXPECT_FALSE(std::filesystem::exists(m_dir / "Liked.Dat"));
+        m_kit->advance(Frmmain::kSaveDelayMs);
+        EXPECT_FALSE(w.saveDue());
+        ASSERT_TRUE(std::filesystem::exists(m_dir / "Liked.Dat"));
+        const std::string saved = readFile(m_dir / "Liked.Dat");
+        EXPECT_NE(saved.find(std::to_string(RGB(255, 128, 0))), std::string::npos);
+
+        // Typed into a row, B stored, C stored: the close writes them all and ends the program.
+        field("TxtsavCol1").SetText("#010203");
+        button("CmdB2").click();
+        button("CmdC3").click();
+        m_kit->form().close();
+        EXPECT_EQ(m_kit->ends, 1);
+        EXPECT_FALSE(w.saveDue());
+        m_kit->form().close();
+        EXPECT_EQ(m_kit->ends, 1);
+    }
+    Frmmain& again = open();
+    EXPECT_EQ(again.LblsavCol(1)->BackColor(), RGB(1, 2, 3));
+    EXPECT_EQ(again.LblsavCol(2)->BackColor(), RGB(0, 0, 255));
+    EXPECT_EQ(again.LblsavCol(3)->BackColor(), Module1::ColMix(RGB(255, 128, 0), RGB(0, 0, 255)));
+    EXPECT_EQ(again.LblsavCol(4)->BackColor(), RGB(255, 128, 0));
+}
+
+TEST_F(WindowTest, TheCloseLeavesTheUsersInputQueuedUntilTheFavouritesAreSaved)
+{
+    Frmmain& w = open();
+    bool ranBeforeSave = false;
+    // A double-click queued behind the close: it must not open the chooser first.
+    m_kit->post([&] {
+        ranBeforeSave = !std::filesystem::exists(m_dir / "Liked.Dat");
+        swatch("Lblcolor3").dblClick();
+    });
+    m_kit->form().close();
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "Liked.Dat"));
+    EXPECT_EQ(m_kit->queued(), 1u);
+    m_kit->DoEvents(ui::PendingEvents::All);
+    EXPECT_FALSE(ranBeforeSave);
+    EXPECT_TRUE(m_kit->chooserStartedOn.empty());
+    (void)w;
+}
+
+TEST_F(WindowTest, ASaveThatFailsShowsTheMarkUntilOneSucceeds)
+{
+    Frmmain& w = open();
+    auto& mark = m_kit->find<fake::Control>("unsavedMark");
+    // The program's folder gone while it runs: it is not made again, and the save says so.
+    std::filesystem::remove_all(m_dir);
+    button("CmdA0").click();
+    m_kit->advance(Frmmain::kSaveDelayMs);
+    EXPECT_TRUE(mark.Visible());
+    EXPECT_NE(mark.ToolTipText().find("Favourites not saved: "), std::string::npos);
+    std::filesystem::create_directory(m_dir);
+    button("CmdB0").click();
+    m_kit->advance(Frmmain::kSaveDelayMs);
+    EXPECT_FALSE(mark.Visible());
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "Liked.Dat"));
+}
+
+TEST_F(WindowTest, NoSaveInTheMiddleOfADrag)
+{
+    Frmmain& w = open();
+    button("CmdA0").click();
+    dropper(0).press();
+    m_kit->advance(Frmmain::kSaveDelayMs);
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "Liked.Dat"));
+    EXPECT_TRUE(w.saveDue());
+    dropper(0).release();
+    m_kit->advance(Frmmain::kSaveDelayMs);
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "Liked.Dat"));
+}
+
+// ---- Palette -----------------------------------------------------------------------------------
+
+TEST_F(WindowTest, ThePaletteHoldsTwentyEightSwatchesInTwoRows)
+{
+    Frmmain& w = open();
+    ASSERT_EQ(w.Lblcolor.count(), 28);
+    EXPECT_EQ(w.Lblcolor(0)->BackColor(), RGB(0, 0, 0));
+    EXPECT_EQ(w.Lblcolor(13)->BackColor(), RGB(128, 64, 0));
+    EXPECT_EQ(w.Lblcolor(14)->BackColor(), RGB(255, 255, 255));
+    EXPECT_EQ(w.Lblcolor(27)->BackColor(), RGB(255, 128, 64));
+    for (int i = 0; i < 28; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(
+            w.Lblcolor(i)->Bounds(), (ui::Rect { 8 + 10 * (i % 14), 8 + 10 * (i / 14), 10, 10 }));
+        EXPECT_TRUE(w.Lblcolor(i)->Visible());
+    }
+}
+
+TEST_F(WindowTest, ADoubleClickedSwatchTakesTheChoosersColourUnlessCancelled)
+{
+    Frmmain& w = open();
+    m_kit->chooserAnswer = RGB(12, 34, 56);
+    swatch("Lblcolor5").dblClick();
+    EXPECT_EQ(m_kit->chooserStartedOn, std::vector<Colour> { RGB(0, 128, 128) });
+    EXPECT_EQ(w.Lblcolor(5)->BackColor(), RGB(12, 34, 56));
+    m_kit->chooserAnswer.reset();
+    swatch("Lblcolor6").dblClick();
+    EXPECT_EQ(w.Lblcolor(6)->BackColor(), RGB(0, 0, 128));
+    // Nothing else changes: the palette is for the session.
+    EXPECT_EQ(w.Lblckcol[0]->BackColor(), 0);
+    EXPECT_FALSE(w.saveDue());
+}
+
+} // namespace
