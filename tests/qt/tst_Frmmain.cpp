@@ -5,10 +5,12 @@
 #include "Frmmain.h"
 #include "QtControls.h"
 #include "QtWindow.h"
+#include "Twips.h"
 #include "mPlFile.h"
 
 #include <QColorDialog>
 #include <QRawFont>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -26,22 +28,12 @@ using Module1::RGB;
 
 namespace {
 
-// The design places the favourites' rows in twips: 15 to a pixel at 96 dots per inch.
-constexpr int kTwipsPerPixel = 15;
-int pixelsFromTwips(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
-
-struct TwipsRect {
-    int left;
-    int top;
-    int width;
-    int height;
-};
-
+// A widget's place in twips, the unit the design places the favourites' rows in.
 TwipsRect twipsGeometry(const QWidget* widget)
 {
     const QRect r = widget->geometry();
-    return { r.x() * kTwipsPerPixel, r.y() * kTwipsPerPixel, r.width() * kTwipsPerPixel,
-        r.height() * kTwipsPerPixel };
+    return { twipsFromPixels(r.x()), twipsFromPixels(r.y()), twipsFromPixels(r.width()),
+        twipsFromPixels(r.height()) };
 }
 
 // The window on Qt, its controls seen as the Qt widgets they are.
