@@ -8,7 +8,7 @@
 #include "ColourValue.h"
 #include "Controls.h"
 #include "Pictures.h"
-#include "Toolkit.h"
+#include "QtToolkit.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -36,8 +36,9 @@
 // how many samples it took, how many samples at most ran inside another one's processing of
 // pending events, and the resident memory before and after.
 #include "ColourValue.h"
-#include "Frmmain.h"
-#include "Magnifier.h"
+#include "CountingScreen.h"
+#include "QtControls.h"
+#include "QtWindow.h"
 #include "Module1.h"
 #include "Screen.h"
 #include "Stats.h"
@@ -165,56 +166,6 @@ template <typename Condition> bool waitFor(Condition condition, int milliseconds
     return true;
 }
 
-// The system screen, counting samples and how deeply they nest: a sample holds its device
-// context from before the pointer read until after the mix has processed pending events, so
-// GetDC while another sample holds one is a sample running inside that one's processing.
-class CountingScreen final : public Screen {
-public:
-    HDC GetDC() override
-    {
-        char here = 0;
-        const auto address = reinterpret_cast<std::uintptr_t>(&here);
-        if (running == 0)
-            outermost = address;
-        else if (outermost > address)
-            deepestStack = std::max(deepestStack, outermost - address);
-        ++running;
-        mostRunning = std::max(mostRunning, running);
-        ++samples;
-        return m_inner->GetDC();
-    }
-    void ReleaseDC(HDC dc) override
-    {
-        --running;
-        m_inner->ReleaseDC(dc);
-    }
-    bool GetCursorPos(POINT& point) override { return m_inner->GetCursorPos(point); }
-    Colour GetPixel(HDC dc, std::int32_t x, std::int32_t y) override
-    {
-        return m_inner->GetPixel(dc, x, y);
-    }
-    bool GetBlock(HDC dc, std::int32_t x, std::int32_t y, int radius, PixelBlock& block) override
-    {
-        return m_inner->GetBlock(dc, x, y, radius, block);
-    }
-    bool SetCursorPos(std::int32_t x, std::int32_t y) override
-    {
-        return m_inner->SetCursorPos(x, y);
-    }
-
-    // Samples at most inside another one: the most running at once, less the outermost.
-    int deepestNesting() const { return std::max(0, mostRunning - 1); }
-
-    int running = 0;
-    int mostRunning = 0;
-    long samples = 0;
-    std::uintptr_t outermost = 0;
-    std::uintptr_t deepestStack = 0;
-
-private:
-    std::unique_ptr<Screen> m_inner = makeSystemScreen();
-};
-
 // The colour a probe of the screen reads at a point, decoded as the droppers decode it; on a
 // screen of fewer than 24 bits that may differ by one step from the colour an area asked for.
 Colour shownAt(QPoint point)
@@ -243,8 +194,8 @@ public:
         , m_first(QRect(700, 600, 50, 50), QColor(10, 128, 64))
         , m_second(QRect(760, 600, 50, 50), QColor(200, 30, 90))
     {
-        m_window.show();
-        if (!QTest::qWaitForWindowExposed(&m_window)) {
+        m_window.widget()->show();
+        if (!QTest::qWaitForWindowExposed(m_window.widget())) {
             m_error = "the window did not show";
             return;
         }
@@ -261,7 +212,7 @@ public:
             return;
         }
         pointAt(true);
-        ImageControl* img = m_window.Img[0];
+        QtImage* img = qtOf(m_window.logic().Img[0]);
         sendMouse(img, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
         // The benchmark sends the moves itself (see the top of this file).
         img->releaseMouse();
@@ -280,7 +231,7 @@ public:
 
     ~SamplingScene()
     {
-        sendMouse(m_window.Img[0], QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        sendMouse(qtOf(m_window.logic().Img[0]), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
     }
 
     // Empty when the scene is ready, or what went wrong.
@@ -290,7 +241,7 @@ public:
     // repaint).
     void sample()
     {
-        sendMouse(m_window.Img[0], QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        sendMouse(qtOf(m_window.logic().Img[0]), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
         QCoreApplication::processEvents();
     }
     std::uint32_t floorSample(int radius = 0) { return m_floor.sample(radius); }
@@ -305,15 +256,15 @@ public:
     // Whether A's swatch holds the colour the screen shows in the first or the second area.
     bool picked(bool first) const
     {
-        return m_window.Lblckcol[0]->BackColor() == (first ? m_firstValue : m_secondValue);
+        return m_window.logic().Lblckcol[0]->BackColor() == (first ? m_firstValue : m_secondValue);
     }
 
     // The colour the screen shows in the first or the second area.
     Colour shown(bool first) const { return first ? m_firstValue : m_secondValue; }
 
-    long samples() const { return m_screen->samples; }
+    long samples() const { return m_screen->gets; }
 
-    void showMagnifier(bool shown) { m_window.setMagnifierShown(shown); }
+    void showMagnifier(bool shown) { m_window.logic().setMagnifierShown(shown); }
 
 private:
     static constexpr QPoint kFirstSpot { 725, 625 };
@@ -329,14 +280,14 @@ private:
 
     std::unique_ptr<Screen> countingScreen()
     {
-        auto screen = std::make_unique<CountingScreen>();
+        auto screen = std::make_unique<CountingScreen>(makeSystemScreen());
         m_screen = screen.get();
         return screen;
     }
 
     QTemporaryDir m_dir;
     CountingScreen* m_screen = nullptr;
-    Frmmain m_window;
+    QtWindow m_window;
     SolidWindow m_first;
     SolidWindow m_second;
     Floor m_floor;
@@ -578,7 +529,7 @@ std::optional<WallClock> runWallClock(int rounds, Cases cases)
         // the same with the magnifier shown, against a floor that reads its block.
         for (const bool magnified : { false, true }) {
             scene.showMagnifier(magnified);
-            const int radius = magnified ? Magnifier::kRadius : 0;
+            const int radius = magnified ? ui::Magnifier::kRadius : 0;
             const long before = scene.samples();
             double dropperSum = 0;
             double floorSum = 0;
@@ -693,7 +644,7 @@ int runSampling(int rounds, Cases cases)
         report("colour changing every sample", 100, wall->changingDropper, wall->changingFloor,
             wall->changingRatio);
         std::printf("  (with the magnifier shown, the floor reads its %dx%d block:)\n",
-            2 * Magnifier::kRadius + 1, 2 * Magnifier::kRadius + 1);
+            2 * ui::Magnifier::kRadius + 1, 2 * ui::Magnifier::kRadius + 1);
         report("colour changing, magnifier shown", 100, wall->magnifiedDropper,
             wall->magnifiedFloor, wall->magnifiedRatio);
     }
@@ -778,13 +729,13 @@ struct FloodResult {
 };
 
 FloodResult flood(
-    Frmmain& window, CountingScreen& screen, Screen& probe, int moves, int variant, QPoint origin)
+    QtWindow& window, CountingScreen& screen, Screen& probe, int moves, int variant, QPoint origin)
 {
     FloodResult result;
     result.rssBefore = statusKb("VmRSS");
     screen.mostRunning = 0;
     screen.deepestStack = 0;
-    const long samplesBefore = screen.samples;
+    const long samplesBefore = screen.gets;
 
     // The path: back and forth across the area, ending on a spot of its own.
     auto position = [&](int i) {
@@ -821,12 +772,15 @@ FloodResult flood(
 
     const HDC dc = probe.GetDC();
     const Colour expected = probe.GetPixel(dc, last.x(), last.y());
-    const Colour other = window.Lblckcol[1]->BackColor();
+    const Frmmain& logic = window.logic();
+    const Colour other = logic.Lblckcol[1]->BackColor();
     const QString code = QString::fromStdString(Module1::colourCode(expected));
-    const QPoint swatch = window.Lblckcol[0]->mapToGlobal(window.Lblckcol[0]->rect().center());
+    const QWidget* swatchA = qtOf(logic.Lblckcol[0]);
+    const QPoint swatch = swatchA->mapToGlobal(swatchA->rect().center());
     auto right = [&] {
-        return window.Lblckcol[0]->BackColor() == expected && window.TxtBGR_WEB[0]->text() == code
-            && window.Lblckcol[2]->BackColor() == Module1::ColMix(expected, other);
+        return logic.Lblckcol[0]->BackColor() == expected
+            && qtOf(logic.TxtBGR_WEB[0])->text() == code
+            && logic.Lblckcol[2]->BackColor() == Module1::ColMix(expected, other);
     };
     result.settled = waitFor(right, 60000);
     if (result.settled) {
@@ -839,13 +793,13 @@ FloodResult flood(
     }
     // Whatever is still queued runs now; it must leave the window where it is.
     long seen = -1;
-    while (seen != screen.samples) {
-        seen = screen.samples;
+    while (seen != screen.gets) {
+        seen = screen.gets;
         waitFor([] { return false; }, 200);
     }
     result.settled = result.settled && right();
     probe.ReleaseDC(dc);
-    result.samples = screen.samples - samplesBefore;
+    result.samples = screen.gets - samplesBefore;
     result.nesting = screen.deepestNesting();
     result.stackBytes = screen.deepestStack;
     result.rssAfter = statusKb("VmRSS");
@@ -856,11 +810,11 @@ FloodResult flood(
 int runFlood(int moves)
 {
     QTemporaryDir dir;
-    auto counting = std::make_unique<CountingScreen>();
+    auto counting = std::make_unique<CountingScreen>(makeSystemScreen());
     CountingScreen& screen = *counting;
-    Frmmain window(dir.path().toStdString(), std::move(counting));
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) {
+    QtWindow window(dir.path().toStdString(), std::move(counting));
+    window.widget()->show();
+    if (!QTest::qWaitForWindowExposed(window.widget())) {
         std::fprintf(stderr, "bench_sampling: the window did not show\n");
         return 1;
     }
@@ -869,7 +823,7 @@ int runFlood(int moves)
     const auto probe = makeSystemScreen();
 
     // A real drag: the button goes down on dropper A's arrow.
-    ImageControl* img = window.Img[0];
+    QtImage* img = qtOf(window.logic().Img[0]);
     const QPoint spot = img->mapToGlobal(QPoint(22, 22));
     fakeMotion(spot.x(), spot.y());
     fakeButton(1, true);

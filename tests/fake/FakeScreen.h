@@ -23,8 +23,10 @@ struct FakeScreen : Screen {
     HDC GetDC() override
     {
         ++m_counters.gets;
-        return reinterpret_cast<HDC>(this);
+        return givesContext ? context() : nullptr;
     }
+    // The one device context this screen hands out.
+    HDC context() { return reinterpret_cast<HDC>(this); }
     void ReleaseDC(HDC dc) override
     {
         if (dc)
@@ -70,6 +72,8 @@ struct FakeScreen : Screen {
         pickWayChanged();
     }
 
+    // Without, GetDC gives none, as a screen that cannot be read.
+    bool givesContext = true;
     POINT cursor;
     Module1::Colour pixel = 0;
     // When set, the pixel at each position instead.

@@ -1,5 +1,7 @@
 // The platform layer on a real X server (Xvfb): screen pixels, the pointer, device context
 // release, and the program's pictures.
+#include "CountingScreen.h"
+#include "FakeScreen.h"
 #include "Pictures.h"
 #include "Screen.h"
 #include "XInput.h"
@@ -72,43 +74,6 @@ private:
     }
 
     std::optional<QByteArray> m_saved;
-};
-
-// A screen that only counts device contexts handed out and given back.
-class CountingScreen final : public Screen {
-public:
-    explicit CountingScreen(bool hasContext)
-        : m_hasContext(hasContext)
-    {
-    }
-
-    HDC GetDC() override
-    {
-        ++gets;
-        return m_hasContext ? context() : nullptr;
-    }
-    void ReleaseDC(HDC dc) override
-    {
-        ++releases;
-        released = dc;
-    }
-    bool GetCursorPos(POINT&) override { return false; }
-    Module1::Colour GetPixel(HDC, std::int32_t, std::int32_t) override
-    {
-        releasesWhileSampling = releases;
-        return 0;
-    }
-
-    HDC context() { return reinterpret_cast<HDC>(&m_context); }
-
-    int gets = 0;
-    int releases = 0;
-    int releasesWhileSampling = -1;
-    HDC released = nullptr;
-
-private:
-    bool m_hasContext;
-    int m_context = 0;
 };
 
 enum class Leave { Normally, Early, Throwing };
@@ -367,7 +332,11 @@ void TestScreen::screenDcReleasesOnEveryPath()
 {
     QFETCH(Leave, leave);
     QFETCH(bool, hasContext);
-    CountingScreen screen(hasContext);
+    FakeScreen::Counters counters;
+    auto fake = std::make_unique<FakeScreen>(counters);
+    fake->givesContext = hasContext;
+    const HDC context = fake->context();
+    CountingScreen screen(std::move(fake));
     try {
         sampleOnce(screen, leave);
         QVERIFY(leave != Leave::Throwing);
@@ -376,9 +345,9 @@ void TestScreen::screenDcReleasesOnEveryPath()
     }
     QCOMPARE(screen.gets, 1);
     QCOMPARE(screen.releases, 1);
-    QCOMPARE(screen.released, hasContext ? screen.context() : nullptr);
+    QCOMPARE(screen.released, hasContext ? context : nullptr);
     if (leave == Leave::Normally)
-        QCOMPARE(screen.releasesWhileSampling, 0);
+        QCOMPARE(screen.releasesWhileReading, 0);
 }
 
 void TestScreen::blocksReadOneCellPerPixel_data()
