@@ -37,9 +37,9 @@
 // pending events, and the resident memory before and after.
 #include "ColourValue.h"
 #include "CountingScreen.h"
+#include "Module1.h"
 #include "QtControls.h"
 #include "QtWindow.h"
-#include "Module1.h"
 #include "Screen.h"
 #include "Stats.h"
 #include "XInput.h"
@@ -231,7 +231,8 @@ public:
 
     ~SamplingScene()
     {
-        sendMouse(qtOf(m_window.logic().Img[0]), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        sendMouse(qtOf(m_window.logic().Img[0]), QEvent::MouseButtonRelease, Qt::LeftButton,
+            Qt::NoButton);
     }
 
     // Empty when the scene is ready, or what went wrong.

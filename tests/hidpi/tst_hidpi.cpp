@@ -10,9 +10,9 @@
 // The monitors and factors come from the environment: QUORVEL_MONITOR_SCALES (monitors.sh) lists
 // each monitor's factor from left to right, QT_SCALE_FACTOR applies on top of them all.
 #include "ColourValue.h"
+#include "Pictures.h"
 #include "QtControls.h"
 #include "QtWindow.h"
-#include "Pictures.h"
 #include "XInput.h"
 
 #include <QImage>
@@ -275,7 +275,8 @@ private slots:
         const qreal ratio = m_factors.front();
         QCOMPARE(window()->devicePixelRatio(), ratio);
         QVERIFY(monitorRect(0).contains(m_x.rootPosition(m_window->widget()->winId())));
-        QCOMPARE(m_x.size(m_window->widget()->winId()), (QSizeF(m_window->widget()->size()) * ratio).toSize());
+        QCOMPARE(m_x.size(m_window->widget()->winId()),
+            (QSizeF(m_window->widget()->size()) * ratio).toSize());
 
         const QColor colour(18, 52, 86);
         qtOf(m_window->logic().TxtBGR_WEB[0])->setText(colour.name());
@@ -331,7 +332,8 @@ private slots:
                 QVERIFY(cells.back()->isShown());
             }
         }
-        const QRect windowArea(m_x.rootPosition(m_window->widget()->winId()), m_x.size(m_window->widget()->winId()));
+        const QRect windowArea(
+            m_x.rootPosition(m_window->widget()->winId()), m_x.size(m_window->widget()->winId()));
         QVERIFY(!windowArea.intersects(QRect(origin, QSize(kCells, kCells))));
 
         ImageControl* img = qtOf(m_window->logic().Img[std::size_t(dropper)]);

@@ -10,8 +10,8 @@
 
 #include <QColorDialog>
 #include <QRawFont>
-#include <QScrollBar>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>

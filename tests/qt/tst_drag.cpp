@@ -65,7 +65,8 @@ private slots:
             QVERIFY(areas.back()->isShown());
         }
         ImageControl* img = qtOf(m_window->logic().Img[std::size_t(dropper)]);
-        const Colour other = qtOf(m_window->logic().Lblckcol[std::size_t(1 - dropper)])->BackColor();
+        const Colour other
+            = qtOf(m_window->logic().Lblckcol[std::size_t(1 - dropper)])->BackColor();
 
         const QPoint start = dropperSpot(dropper);
         QVERIFY(fakeMotion(start.x(), start.y()));
@@ -77,13 +78,14 @@ private slots:
             const Colour expected = valueFromQColor(areas[std::size_t(i)]->shownColour());
             QVERIFY(fakeMotion(725 + 60 * i, 625));
             QVERIFY(fakeMotion(726 + 60 * i, 624));
-            QTRY_COMPARE(qtOf(m_window->logic().Lblckcol[std::size_t(dropper)])->BackColor(), expected);
+            QTRY_COMPARE(
+                qtOf(m_window->logic().Lblckcol[std::size_t(dropper)])->BackColor(), expected);
             QCOMPARE(qtOf(m_window->logic().TxtBGR_WEB[std::size_t(dropper)])->text(),
                 QString::fromStdString(Module1::colourCode(expected)));
             const Colour mix = Module1::ColMix(expected, other);
             QCOMPARE(qtOf(m_window->logic().Lblckcol[2])->BackColor(), mix);
-            QCOMPARE(
-                qtOf(m_window->logic().TxtBGR_WEB[2])->text(), QString::fromStdString(Module1::colourCode(mix)));
+            QCOMPARE(qtOf(m_window->logic().TxtBGR_WEB[2])->text(),
+                QString::fromStdString(Module1::colourCode(mix)));
             QCOMPARE(m_window->logic().ptCursor.x, 726 + 60 * i);
             QCOMPARE(m_window->logic().ptCursor.y, 624);
         }
