@@ -117,8 +117,9 @@ TEST_F(WindowTest, ControlsStandWhereTheDesignPutsThem)
         SCOPED_TRACE(place.name);
         const auto& shown = m_kit->find<fake::Control>(place.name);
         EXPECT_EQ(shown.Bounds(), place.pixels);
-        if (const auto* label = dynamic_cast<const fake::Label*>(&shown); label && *place.caption)
+        if (const auto* label = dynamic_cast<const fake::Label*>(&shown); label && *place.caption) {
             EXPECT_EQ(label->Caption(), place.caption);
+        }
     }
     EXPECT_EQ(m_kit->form().caption, "Quorvel");
     EXPECT_EQ(m_kit->form().clientArea, (ui::Rect { 289, 194, 339, 219 }));
@@ -585,7 +586,7 @@ TEST_F(WindowTest, TheCloseLeavesTheUsersInputQueuedUntilTheFavouritesAreSaved)
 
 TEST_F(WindowTest, ASaveThatFailsShowsTheMarkUntilOneSucceeds)
 {
-    Frmmain& w = open();
+    open();
     auto& mark = m_kit->find<fake::Control>("unsavedMark");
     // The program's folder gone while it runs: it is not made again, and the save says so.
     std::filesystem::remove_all(m_dir);
