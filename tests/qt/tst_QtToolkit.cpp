@@ -1,10 +1,13 @@
 // The Qt toolkit's own rules, on the offscreen platform: a window's repaints held while a sample
-// runs are made once when the hold ends.
+// runs are made once when the hold ends, and an array's loaded element is element 0 as it stands.
 #include "QtControls.h"
 #include "QtToolkit.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -28,7 +31,12 @@ void settle()
     }
 }
 
+// The kinds of control a control array holds.
+enum class Kind { Swatch, Field, Button };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Kind)
 
 class TestQtToolkit : public QObject {
     Q_OBJECT
@@ -83,6 +91,104 @@ private slots:
         settle();
         QCOMPARE(counter.paints, paintsAfter + 1);
         qtOf(label)->removeEventFilter(&counter);
+    }
+
+    void aLoadedElementIsElementZeroAsItStandsHidden_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("a swatch takes its colour and its sunken frame") << Kind::Swatch;
+        QTest::newRow("a code field takes its code, its small font, style and lock") << Kind::Field;
+        QTest::newRow("a button takes its caption and its focus from the Tab key") << Kind::Button;
+    }
+
+    void aLoadedElementIsElementZeroAsItStandsHidden()
+    {
+        QFETCH(Kind, kind);
+        QtToolkit toolkit;
+        ui::Form* form = toolkit.CreateForm("Frmmain");
+        form->SetClientArea({ 40, 40, 300, 200 });
+        ui::Container* box = toolkit.CreatePictureBox(form, "Pic");
+        box->Move({ 10, 10, 200, 150 });
+        // Element 0 with settings changed after it was made, and a loader for the next element.
+        ui::Control* first = nullptr;
+        std::string loaded;
+        std::function<ui::Control*()> load;
+        switch (kind) {
+        case Kind::Swatch: {
+            ui::Swatch* swatch = toolkit.CreateSwatch(box, "LblsavCol0", true);
+            swatch->SetBackColor(Module1::RGB(1, 255, 0));
+            first = swatch;
+            loaded = "LblsavCol1";
+            load = [swatch, &loaded] { return swatch->Load(loaded); };
+            break;
+        }
+        case Kind::Field: {
+            ui::TextField* field = toolkit.CreateTextField(box, "TxtsavCol0");
+            field->SetText("#01FF00");
+            field->SetLocked(true);
+            first = field;
+            loaded = "TxtsavCol1";
+            load = [field, &loaded] { return field->Load(loaded); };
+            break;
+        }
+        case Kind::Button: {
+            ui::Button* button = toolkit.CreateButton(box, "CmdA0", "A");
+            first = button;
+            loaded = "CmdA1";
+            load = [button, &loaded] { return button->Load(loaded); };
+            break;
+        }
+        }
+        first->Move({ 3, 4, 81, 18 });
+        first->SetEnabled(false);
+        first->SetToolTipText("a tip");
+        toolkit.form()->show();
+
+        ui::Control* element = load();
+        QWidget* from = qtOf(first);
+        QWidget* to = qtOf(element);
+        QVERIFY(to);
+        QCOMPARE(element->Name(), loaded);
+        QCOMPARE(to->objectName(), QString::fromStdString(loaded));
+        QCOMPARE(to->parentWidget(), from->parentWidget());
+        QVERIFY(!element->Visible());
+        QVERIFY(to->isHidden());
+        QCOMPARE(element->Bounds(), (ui::Rect { 3, 4, 81, 18 }));
+        QCOMPARE(to->font(), from->font());
+        QCOMPARE(to->palette(), from->palette());
+        QCOMPARE(to->focusPolicy(), from->focusPolicy());
+        QVERIFY(!element->Enabled());
+        QCOMPARE(element->ToolTipText(), std::string("a tip"));
+        QCOMPARE(to->testAttribute(Qt::WA_OpaquePaintEvent),
+            from->testAttribute(Qt::WA_OpaquePaintEvent));
+        QCOMPARE(to->style(), from->style());
+        switch (kind) {
+        case Kind::Swatch: {
+            auto* swatch = qtOf(dynamic_cast<ui::Swatch*>(element));
+            QCOMPARE(swatch->BackColor(), Module1::RGB(1, 255, 0));
+            QCOMPARE(swatch->frameShape(), QFrame::Panel);
+            QCOMPARE(swatch->frameShadow(), QFrame::Sunken);
+            QCOMPARE(swatch->lineWidth(), 1);
+            break;
+        }
+        case Kind::Field: {
+            auto* field = qtOf(dynamic_cast<ui::TextField*>(element));
+            QCOMPARE(field->text(), QString("#01FF00"));
+            QVERIFY(field->isReadOnly());
+            QCOMPARE(field->font().pixelSize(), 11);
+            QCOMPARE(field->textMargins(), QMargins());
+            QVERIFY(field->testAttribute(Qt::WA_OpaquePaintEvent));
+            QVERIFY(field->style() != QApplication::style());
+            break;
+        }
+        case Kind::Button:
+            QCOMPARE(qtOf(dynamic_cast<ui::Button*>(element))->text(), QString("A"));
+            QCOMPARE(to->focusPolicy(), Qt::StrongFocus);
+            break;
+        }
+        // Shown by the logic when it has placed it, it is shown.
+        element->SetVisible(true);
+        QVERIFY(to->isVisible());
     }
 };
 
