@@ -263,6 +263,14 @@ void FormControl::SetTabOrder(const std::vector<ui::Control*>& order)
     m_toolkit.setTabOrder(std::move(windows));
 }
 
+HWND FormControl::focus() const
+{
+    const HWND focus = GetFocus();
+    if (focus && IsChild(m_window, focus))
+        return focus;
+    return m_lastFocus;
+}
+
 void FormControl::HoldRepaints() { m_toolkit.holdRepaints(); }
 
 void FormControl::ReleaseRepaints() { m_toolkit.releaseRepaints(); }
@@ -348,6 +356,8 @@ void LabelControl::SetCaption(const std::string& text)
         return;
     m_caption = text;
     m_wide = toWide(text);
+    // Also the window's text, which screen readers and tests read.
+    SetWindowTextW(m_window, m_wide.c_str());
     invalidate();
 }
 
@@ -514,6 +524,12 @@ void TextFieldControl::SetSel(int start, int length)
     SendMessageW(m_window, EM_SETSEL, WPARAM(start), LPARAM(start + length));
 }
 
+bool TextFieldControl::HasFocus() const
+{
+    const FormControl* form = m_toolkit.form();
+    return form ? form->focus() == m_window : GetFocus() == m_window;
+}
+
 void TextFieldControl::SetFocus()
 {
     if (FormControl* form = m_toolkit.form())
@@ -533,6 +549,11 @@ ui::TextField* TextFieldControl::Load(const std::string& name)
 
 void TextFieldControl::notified(WORD code)
 {
+    if (code == EN_SETFOCUS) {
+        if (FormControl* form = m_toolkit.form())
+            form->rememberFocus(m_window);
+        return;
+    }
     if (code == EN_CHANGE && !m_writing && m_change)
         m_change();
 }
@@ -544,7 +565,8 @@ ButtonControl::ButtonControl(
     : ControlBase(toolkit, std::move(name))
     , m_caption(caption)
 {
-    create(L"BUTTON", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, parent, toWide(caption));
+    create(
+        L"BUTTON", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, 0, parent, toWide(caption));
     SendMessageW(m_window, WM_SETFONT, reinterpret_cast<WPARAM>(toolkit.fonts().plain()), FALSE);
 }
 
@@ -558,6 +580,11 @@ ui::Button* ButtonControl::Load(const std::string& name)
 
 void ButtonControl::notified(WORD code)
 {
+    if (code == BN_SETFOCUS) {
+        if (FormControl* form = m_toolkit.form())
+            form->rememberFocus(m_window);
+        return;
+    }
     if (code == BN_CLICKED && m_click)
         m_click();
 }

@@ -93,6 +93,8 @@ public:
     bool handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     // Remembers the control that has the focus, so the window gives it back when activated.
     void rememberFocus(HWND control) { m_lastFocus = control; }
+    // The control the window's focus is on, the window active or not.
+    HWND focus() const;
     bool closing() const { return m_closing; }
 
 private:
@@ -146,7 +148,7 @@ public:
     int SelLength() const override;
     void SetSel(int start, int length) override;
     void SetFocus() override;
-    bool HasFocus() const override { return GetFocus() == m_window; }
+    bool HasFocus() const override;
     void OnChange(std::function<void()> handler) override { m_change = std::move(handler); }
     ui::TextField* Load(const std::string& name) override;
     void notified(WORD code) override;

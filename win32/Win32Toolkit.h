@@ -9,6 +9,7 @@
 // inside the message loop, DoEvents or a call of the window's logic.
 #pragma once
 
+#include "ControlName.h"
 #include "Toolkit.h"
 #include "WindowsApi.h"
 
@@ -25,9 +26,6 @@ class ControlBase;
 class FormControl;
 class ImageControl;
 class Fonts;
-
-// The window property that names a control's window: the atom of its name.
-inline constexpr const wchar_t* kNameProperty = L"quorvel.name";
 
 class Win32Toolkit final : public ui::Toolkit {
 public:
