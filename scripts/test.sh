@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then checks the format and the shell scripts, builds and runs every
 # test twice (plain and under AddressSanitizer/UndefinedBehaviorSanitizer), runs the fuzz targets
-# for a bounded time, runs the Windows program and the colour and favourites tests built for Windows
-# under wine, and
-# builds and checks the Debian package.
+# for a bounded time, runs the Windows program and the colour and favourites tests built for
+# Windows under wine, and builds and checks the Debian package.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
