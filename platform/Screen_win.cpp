@@ -4,6 +4,9 @@
 // our colour value and Module1::kInvalidColour.
 #include "Screen.h"
 
+#include <cstdint>
+#include <utility>
+
 // <windows.h> declares a POINT and an HDC of its own, which would clash with ours from Screen.h.
 // Only its two type names are renamed while it is read; the structures, handles and functions it
 // declares are unchanged.
@@ -53,6 +56,61 @@ public:
         if (colour == CLR_INVALID)
             return Module1::kInvalidColour;
         return static_cast<Module1::Colour>(colour & 0x00FFFFFF);
+    }
+
+    // The block in one BitBlt into a bitmap of our own: one read of the screen rather than one
+    // per pixel, so the block and its centre are of the same moment.
+    bool GetBlock(HDC dc, std::int32_t x, std::int32_t y, int radius, PixelBlock& block) override
+    {
+        if (dc == nullptr || radius < 0)
+            return false;
+        const int side = 2 * radius + 1;
+        BITMAPINFO info {};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = side;
+        info.bmiHeader.biHeight = -side;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        const Win32Dc memory = ::CreateCompatibleDC(toWin32(dc));
+        if (memory == nullptr)
+            return false;
+        const HBITMAP bitmap = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        bool read = false;
+        PixelBlock result { x, y, radius, {} };
+        if (bitmap != nullptr) {
+            const HGDIOBJ before = ::SelectObject(memory, bitmap);
+            read = ::BitBlt(memory, 0, 0, side, side, toWin32(dc), x - radius, y - radius,
+                       SRCCOPY | CAPTUREBLT)
+                != 0;
+            ::GdiFlush();
+            if (read) {
+                const auto* pixels = static_cast<const std::uint32_t*>(bits);
+                result.pixels.reserve(std::size_t(side) * std::size_t(side));
+                for (int row = 0; row < side; ++row) {
+                    for (int column = 0; column < side; ++column) {
+                        const Win32Point at { x - radius + column, y - radius + row };
+                        // Pixels beyond every monitor are not the screen's.
+                        if (::MonitorFromPoint(at, MONITOR_DEFAULTTONULL) == nullptr) {
+                            result.pixels.push_back(Module1::kInvalidColour);
+                            continue;
+                        }
+                        // The bitmap holds 0x00RRGGBB; a colour value is 0x00BBGGRR.
+                        const std::uint32_t pixel = pixels[row * side + column];
+                        result.pixels.push_back(static_cast<Module1::Colour>(
+                            (pixel & 0xFF) << 16 | (pixel & 0xFF00) | (pixel >> 16 & 0xFF)));
+                    }
+                }
+            }
+            ::SelectObject(memory, before);
+            ::DeleteObject(bitmap);
+        }
+        ::DeleteDC(memory);
+        if (!read || result.centre() == Module1::kInvalidColour)
+            return false;
+        block = std::move(result);
+        return true;
     }
 
     bool SetCursorPos(std::int32_t x, std::int32_t y) override { return ::SetCursorPos(x, y) != 0; }

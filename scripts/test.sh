@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then checks the format and the shell scripts, builds and runs every
 # test twice (plain and under AddressSanitizer/UndefinedBehaviorSanitizer), runs the fuzz targets
-# for a bounded time, runs the colour and favourites tests built for Windows under wine, and
-# builds and checks the Debian package.
+# for a bounded time, runs the Windows program and the colour and favourites tests built for
+# Windows under wine, and builds and checks the Debian package.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
@@ -39,7 +39,7 @@ echo "== fuzzing"
 build_and_test "$root/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_FUZZ=ON \
     -DCMAKE_CXX_COMPILER=clang++
 
-echo "== Windows: colour and favourites cross-built with mingw-w64, tested under wine"
+echo "== Windows: the program and its tests cross-built with mingw-w64, tested under wine"
 "$root/scripts/windows-tests.sh"
 
 echo "== package"

@@ -1,0 +1,792 @@
+#include "Win32Controls.h"
+
+#include "Win32Text.h"
+#include "Win32Toolkit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace win32 {
+
+namespace {
+
+    // The control a window belongs to, kept on the window itself.
+    constexpr const wchar_t* kControlProperty = L"quorvel.control";
+
+    constexpr int kPictureSize = 32;
+    // The warning mark's red: the Qt window's.
+    constexpr COLORREF kWarningRed = RGB(204, 0, 0);
+
+    LRESULT CALLBACK controlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (ControlBase* control = ControlBase::of(window)) {
+            LRESULT result = 0;
+            if (control->handle(message, wParam, lParam, result))
+                return result;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    int buttonBits(WPARAM keys)
+    {
+        int bits = 0;
+        if (keys & MK_LBUTTON)
+            bits |= ui::kLeftButton;
+        if (keys & MK_RBUTTON)
+            bits |= ui::kRightButton;
+        if (keys & MK_MBUTTON)
+            bits |= ui::kMiddleButton;
+        return bits;
+    }
+
+    void fill(Win32Dc dc, const RECT& box, COLORREF colour)
+    {
+        const HBRUSH brush = CreateSolidBrush(colour);
+        FillRect(dc, &box, brush);
+        DeleteObject(brush);
+    }
+
+    // Paints through a buffer, so a control that changes with every sample never flickers.
+    template <typename Paint> void paintBuffered(HWND window, Paint paint)
+    {
+        PAINTSTRUCT ps;
+        const Win32Dc dc = BeginPaint(window, &ps);
+        RECT box;
+        GetClientRect(window, &box);
+        const Win32Dc buffer = CreateCompatibleDC(dc);
+        const HBITMAP bitmap = CreateCompatibleBitmap(
+            dc, std::max<LONG>(box.right, 1), std::max<LONG>(box.bottom, 1));
+        const HGDIOBJ before = SelectObject(buffer, bitmap);
+        paint(buffer, box);
+        BitBlt(dc, 0, 0, box.right, box.bottom, buffer, 0, 0, SRCCOPY);
+        SelectObject(buffer, before);
+        DeleteObject(bitmap);
+        DeleteDC(buffer);
+        EndPaint(window, &ps);
+    }
+
+} // namespace
+
+void registerWindowClasses(HINSTANCE instance, HICON icon, HICON smallIcon)
+{
+    WNDCLASSEXW controls {};
+    controls.cbSize = sizeof controls;
+    controls.style = CS_DBLCLKS;
+    controls.lpfnWndProc = controlProc;
+    controls.hInstance = instance;
+    controls.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    controls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    controls.lpszClassName = kControlClass;
+    RegisterClassExW(&controls);
+
+    WNDCLASSEXW form = controls;
+    form.style = 0;
+    form.hIcon = icon;
+    form.hIconSm = smallIcon;
+    form.lpszClassName = kFormClass;
+    RegisterClassExW(&form);
+}
+
+// ---- every control --------------------------------------------------------------------------
+
+ControlBase::ControlBase(Win32Toolkit& toolkit, std::string name)
+    : m_toolkit(toolkit)
+    , m_name(std::move(name))
+{
+}
+
+ControlBase::~ControlBase()
+{
+    if (m_window) {
+        RemovePropW(m_window, kControlProperty);
+        RemovePropW(m_window, kNameProperty);
+    }
+    if (m_nameAtom)
+        GlobalDeleteAtom(m_nameAtom);
+}
+
+ControlBase* ControlBase::of(HWND window)
+{
+    return static_cast<ControlBase*>(GetPropW(window, kControlProperty));
+}
+
+void ControlBase::create(
+    const wchar_t* windowClass, DWORD style, DWORD exStyle, HWND parent, const std::wstring& text)
+{
+    if (parent)
+        style |= WS_CHILD | WS_CLIPSIBLINGS;
+    m_window = CreateWindowExW(exStyle, windowClass, text.c_str(), style, 0, 0, 0, 0, parent,
+        nullptr, m_toolkit.instance(), nullptr);
+    if (!m_window)
+        return;
+    SetPropW(m_window, kControlProperty, this);
+    m_nameAtom = GlobalAddAtomW(toWide(m_name).c_str());
+    SetPropW(m_window, kNameProperty, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(m_nameAtom)));
+    // As in the design: a control made later stands in front of those made before it.
+    if (parent)
+        SetWindowPos(m_window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void ControlBase::Move(ui::Rect place)
+{
+    m_place = place;
+    // Edges are scaled rather than sizes, so that controls side by side stay side by side.
+    const int left = m_toolkit.scaled(place.left);
+    const int top = m_toolkit.scaled(place.top);
+    const int right = m_toolkit.scaled(place.left + place.width);
+    const int bottom = m_toolkit.scaled(place.top + place.height);
+    SetWindowPos(
+        m_window, nullptr, left, top, right - left, bottom - top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool ControlBase::Visible() const
+{
+    return (GetWindowLongPtrW(m_window, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+void ControlBase::SetVisible(bool visible) { ShowWindow(m_window, visible ? SW_SHOWNA : SW_HIDE); }
+
+bool ControlBase::Enabled() const { return IsWindowEnabled(m_window) != FALSE; }
+
+void ControlBase::SetEnabled(bool enabled)
+{
+    if (Enabled() != enabled)
+        EnableWindow(m_window, enabled);
+}
+
+void ControlBase::SetToolTipText(const std::string& text)
+{
+    if (text == m_toolTip)
+        return;
+    m_toolTip = text;
+    m_toolkit.setToolTip(m_window, toWide(text));
+}
+
+void ControlBase::ZOrder()
+{
+    SetWindowPos(m_window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+bool ControlBase::handle(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+
+void ControlBase::copySettingsTo(ControlBase& element) const
+{
+    element.Move(m_place);
+    element.SetEnabled(Enabled());
+    element.SetToolTipText(m_toolTip);
+}
+
+void ControlBase::invalidate() { m_toolkit.invalidate(m_window); }
+
+// ---- containers -------------------------------------------------------------------------------
+
+bool containerMessage(
+    Win32Toolkit& toolkit, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    switch (message) {
+    case WM_COMMAND:
+        if (lParam != 0) {
+            if (ControlBase* child = ControlBase::of(reinterpret_cast<HWND>(lParam)))
+                child->notified(HIWORD(wParam));
+            result = 0;
+            return true;
+        }
+        return false;
+    case WM_SETCURSOR:
+        // The application pointer stands over every window of the program.
+        if (const HCURSOR pointer = toolkit.applicationPointer()) {
+            SetCursor(pointer);
+            result = TRUE;
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+ContainerControl::ContainerControl(
+    Win32Toolkit& toolkit, std::string name, HWND parent, bool tabStop)
+    : ControlBase(toolkit, std::move(name))
+{
+    create(kControlClass, WS_VISIBLE | WS_CLIPCHILDREN | (tabStop ? WS_TABSTOP : 0), 0, parent);
+}
+
+bool ContainerControl::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    return containerMessage(m_toolkit, message, wParam, lParam, result);
+}
+
+// ---- the window -------------------------------------------------------------------------------
+
+FormControl::FormControl(Win32Toolkit& toolkit, std::string name)
+    : ControlBase(toolkit, std::move(name))
+{
+    create(kFormClass, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
+        0, nullptr);
+}
+
+void FormControl::SetVisible(bool visible)
+{
+    if (!visible) {
+        ShowWindow(m_window, SW_HIDE);
+        return;
+    }
+    ShowWindow(m_window, SW_SHOW);
+    SetForegroundWindow(m_window);
+    UpdateWindow(m_window);
+}
+
+void FormControl::SetCaption(const std::string& title)
+{
+    SetWindowTextW(m_window, toWide(title).c_str());
+}
+
+void FormControl::SetClientArea(ui::Rect area)
+{
+    m_place = area;
+    RECT box { m_toolkit.scaled(area.left), m_toolkit.scaled(area.top),
+        m_toolkit.scaled(area.left + area.width), m_toolkit.scaled(area.top + area.height) };
+    AdjustWindowRectEx(&box, DWORD(GetWindowLongPtrW(m_window, GWL_STYLE)), FALSE,
+        DWORD(GetWindowLongPtrW(m_window, GWL_EXSTYLE)));
+    SetWindowPos(m_window, nullptr, box.left, box.top, box.right - box.left, box.bottom - box.top,
+        SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void FormControl::SetTabOrder(const std::vector<ui::Control*>& order)
+{
+    std::vector<HWND> windows;
+    for (ui::Control* control : order) {
+        if (auto* ours = dynamic_cast<ControlBase*>(control))
+            windows.push_back(ours->window());
+    }
+    m_toolkit.setTabOrder(std::move(windows));
+}
+
+HWND FormControl::focus() const
+{
+    const HWND focus = GetFocus();
+    if (focus && IsChild(m_window, focus))
+        return focus;
+    return m_lastFocus;
+}
+
+void FormControl::HoldRepaints() { m_toolkit.holdRepaints(); }
+
+void FormControl::ReleaseRepaints() { m_toolkit.releaseRepaints(); }
+
+void FormControl::close(bool endSession)
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    if (m_queryUnload)
+        m_queryUnload();
+    // At the session's end the system ends the process once this message is answered.
+    if (endSession)
+        return;
+    ShowWindow(m_window, SW_HIDE);
+    m_toolkit.End();
+}
+
+bool FormControl::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    if (containerMessage(m_toolkit, message, wParam, lParam, result))
+        return true;
+    switch (message) {
+    case WM_CLOSE:
+        close(false);
+        result = 0;
+        return true;
+    case WM_QUERYENDSESSION:
+        result = TRUE;
+        return true;
+    case WM_ENDSESSION:
+        if (wParam)
+            close(true);
+        result = 0;
+        return true;
+    case WM_SIZE:
+        if (wParam == SIZE_MINIMIZED && m_hidden)
+            m_hidden();
+        return false;
+    case WM_SHOWWINDOW:
+        if (!wParam && m_hidden)
+            m_hidden();
+        return false;
+    case WM_ACTIVATE:
+        // The control that had the focus gets it back, as in a dialog.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            const HWND focus = GetFocus();
+            if (focus && IsChild(m_window, focus))
+                m_lastFocus = focus;
+            return false;
+        }
+        if (m_lastFocus && IsWindow(m_lastFocus) && !IsIconic(m_window)) {
+            SetFocus(m_lastFocus);
+            result = 0;
+            return true;
+        }
+        return false;
+    case WM_SETFOCUS:
+        if (m_lastFocus && IsWindow(m_lastFocus)) {
+            SetFocus(m_lastFocus);
+            result = 0;
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+// ---- labels -----------------------------------------------------------------------------------
+
+LabelControl::LabelControl(
+    Win32Toolkit& toolkit, std::string name, HWND parent, ui::LabelStyle style)
+    : ControlBase(toolkit, std::move(name))
+    , m_style(style)
+{
+    create(kControlClass, WS_VISIBLE, 0, parent);
+}
+
+void LabelControl::SetCaption(const std::string& text)
+{
+    if (text == m_caption)
+        return;
+    m_caption = text;
+    m_wide = toWide(text);
+    // Also the window's text, which screen readers and tests read.
+    SetWindowTextW(m_window, m_wide.c_str());
+    invalidate();
+}
+
+int LabelControl::CaptionWidth() const
+{
+    const Win32Dc dc = GetDC(m_window);
+    const int width = captionRuns(dc, m_toolkit.fonts(), m_wide, 0, 0, false);
+    ReleaseDC(m_window, dc);
+    return (width * 96 + m_toolkit.dpi() - 1) / m_toolkit.dpi();
+}
+
+void LabelControl::paint(Win32Dc dc, const RECT& box) const
+{
+    fill(dc, box, GetSysColor(COLOR_BTNFACE));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(Enabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    int left = 0;
+    if (m_style == ui::LabelStyle::Heading)
+        left = (box.right - captionRuns(dc, m_toolkit.fonts(), m_wide, 0, 0, false)) / 2;
+    captionRuns(dc, m_toolkit.fonts(), m_wide, left, box.bottom / 2, true);
+}
+
+bool LabelControl::handle(UINT message, WPARAM, LPARAM, LRESULT& result)
+{
+    switch (message) {
+    case WM_ERASEBKGND:
+        result = 1;
+        return true;
+    case WM_PAINT:
+        paintBuffered(m_window, [this](Win32Dc dc, const RECT& box) { paint(dc, box); });
+        result = 0;
+        return true;
+    case WM_NCHITTEST:
+        // A caption is no target: the mouse goes to what lies beneath.
+        result = HTTRANSPARENT;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- swatches ---------------------------------------------------------------------------------
+
+SwatchControl::SwatchControl(Win32Toolkit& toolkit, std::string name, HWND parent, bool border)
+    : ControlBase(toolkit, std::move(name))
+    , m_border(border)
+{
+    create(kControlClass, WS_VISIBLE, 0, parent);
+}
+
+void SwatchControl::SetBackColor(ui::Colour value)
+{
+    if (value == m_colour)
+        return;
+    m_colour = value;
+    invalidate();
+}
+
+ui::Swatch* SwatchControl::Load(const std::string& name)
+{
+    auto element = std::make_unique<SwatchControl>(m_toolkit, name, GetParent(m_window), m_border);
+    element->SetVisible(false);
+    copySettingsTo(*element);
+    element->SetBackColor(m_colour);
+    return m_toolkit.adopt(std::move(element));
+}
+
+bool SwatchControl::handle(UINT message, WPARAM, LPARAM, LRESULT& result)
+{
+    switch (message) {
+    case WM_ERASEBKGND:
+        result = 1;
+        return true;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        const Win32Dc dc = BeginPaint(m_window, &ps);
+        RECT box;
+        GetClientRect(m_window, &box);
+        // Colour values are laid out as COLORREFs.
+        fill(dc, box, COLORREF(m_colour & 0x00FFFFFF));
+        if (m_border) {
+            // A single sunken border: shadow above and to the left, highlight below and right.
+            fill(dc, { 0, 0, box.right, 1 }, GetSysColor(COLOR_BTNSHADOW));
+            fill(dc, { 0, 0, 1, box.bottom }, GetSysColor(COLOR_BTNSHADOW));
+            fill(dc, { 0, box.bottom - 1, box.right, box.bottom }, GetSysColor(COLOR_BTNHIGHLIGHT));
+            fill(dc, { box.right - 1, 1, box.right, box.bottom }, GetSysColor(COLOR_BTNHIGHLIGHT));
+        }
+        EndPaint(m_window, &ps);
+        result = 0;
+        return true;
+    }
+    case WM_LBUTTONDBLCLK:
+        if (m_dblClick)
+            m_dblClick();
+        result = 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- code fields ------------------------------------------------------------------------------
+
+TextFieldControl::TextFieldControl(Win32Toolkit& toolkit, std::string name, HWND parent)
+    : ControlBase(toolkit, std::move(name))
+{
+    create(L"EDIT", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, parent);
+    SendMessageW(m_window, WM_SETFONT, reinterpret_cast<WPARAM>(toolkit.fonts().field()), FALSE);
+    SendMessageW(m_window, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(0, 0));
+}
+
+std::string TextFieldControl::Text() const
+{
+    std::wstring text(std::size_t(GetWindowTextLengthW(m_window)) + 1, L'\0');
+    text.resize(std::size_t(GetWindowTextW(m_window, text.data(), int(text.size()))));
+    return toUtf8(text);
+}
+
+void TextFieldControl::SetText(const std::string& text)
+{
+    if (Text() == text)
+        return;
+    // The field tells its container of the new text on its own, at least on some systems; the
+    // one Change the logic expects runs here, once, whatever the field does.
+    if (m_toolkit.repaintsHeld())
+        m_toolkit.stopRedraw(m_window);
+    m_writing = true;
+    SetWindowTextW(m_window, toWide(text).c_str());
+    m_writing = false;
+    if (m_change)
+        m_change();
+}
+
+bool TextFieldControl::Locked() const
+{
+    return (GetWindowLongPtrW(m_window, GWL_STYLE) & ES_READONLY) != 0;
+}
+
+void TextFieldControl::SetLocked(bool locked)
+{
+    SendMessageW(m_window, EM_SETREADONLY, locked ? TRUE : FALSE, 0);
+}
+
+int TextFieldControl::SelStart() const
+{
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(
+        m_window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return int(start);
+}
+
+int TextFieldControl::SelLength() const
+{
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(
+        m_window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return int(end - start);
+}
+
+void TextFieldControl::SetSel(int start, int length)
+{
+    SendMessageW(m_window, EM_SETSEL, WPARAM(start), LPARAM(start + length));
+}
+
+bool TextFieldControl::HasFocus() const
+{
+    const FormControl* form = m_toolkit.form();
+    return form ? form->focus() == m_window : GetFocus() == m_window;
+}
+
+void TextFieldControl::SetFocus()
+{
+    if (FormControl* form = m_toolkit.form())
+        form->rememberFocus(m_window);
+    ::SetFocus(m_window);
+}
+
+ui::TextField* TextFieldControl::Load(const std::string& name)
+{
+    auto element = std::make_unique<TextFieldControl>(m_toolkit, name, GetParent(m_window));
+    element->SetVisible(false);
+    copySettingsTo(*element);
+    element->SetText(Text());
+    element->SetLocked(Locked());
+    return m_toolkit.adopt(std::move(element));
+}
+
+void TextFieldControl::notified(WORD code)
+{
+    if (code == EN_SETFOCUS) {
+        if (FormControl* form = m_toolkit.form())
+            form->rememberFocus(m_window);
+        return;
+    }
+    if (code == EN_CHANGE && !m_writing && m_change)
+        m_change();
+}
+
+// ---- buttons ----------------------------------------------------------------------------------
+
+ButtonControl::ButtonControl(
+    Win32Toolkit& toolkit, std::string name, HWND parent, const std::string& caption)
+    : ControlBase(toolkit, std::move(name))
+    , m_caption(caption)
+{
+    create(
+        L"BUTTON", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, 0, parent, toWide(caption));
+    SendMessageW(m_window, WM_SETFONT, reinterpret_cast<WPARAM>(toolkit.fonts().plain()), FALSE);
+}
+
+ui::Button* ButtonControl::Load(const std::string& name)
+{
+    auto element = std::make_unique<ButtonControl>(m_toolkit, name, GetParent(m_window), m_caption);
+    element->SetVisible(false);
+    copySettingsTo(*element);
+    return m_toolkit.adopt(std::move(element));
+}
+
+void ButtonControl::notified(WORD code)
+{
+    if (code == BN_SETFOCUS) {
+        if (FormControl* form = m_toolkit.form())
+            form->rememberFocus(m_window);
+        return;
+    }
+    if (code == BN_CLICKED && m_click)
+        m_click();
+}
+
+// ---- the droppers -----------------------------------------------------------------------------
+
+ImageControl::ImageControl(Win32Toolkit& toolkit, std::string name, HWND parent)
+    : ControlBase(toolkit, std::move(name))
+{
+    create(kControlClass, WS_VISIBLE, 0, parent);
+}
+
+void ImageControl::SetPicture(ui::Picture picture)
+{
+    if (picture == m_picture)
+        return;
+    m_picture = picture;
+    invalidate();
+}
+
+void ImageControl::SetCapture()
+{
+    m_captured = true;
+    if (GetCapture() != m_window)
+        ::SetCapture(m_window);
+    m_toolkit.grabKeyboard(this);
+}
+
+void ImageControl::ReleaseCapture()
+{
+    m_captured = false;
+    m_pressCapture = false;
+    if (m_toolkit.keyboardGrab() == this)
+        m_toolkit.grabKeyboard(nullptr);
+    if (GetCapture() == m_window)
+        ::ReleaseCapture();
+}
+
+void ImageControl::pressed(int button)
+{
+    // Windows gives a window the mouse beyond its edges only when asked: asked here for every
+    // press, as a dragged picture needs.
+    if (GetCapture() != m_window) {
+        ::SetCapture(m_window);
+        m_pressCapture = true;
+    }
+    if (m_down)
+        m_down(button);
+}
+
+void ImageControl::released(int button)
+{
+    if (m_up)
+        m_up(button);
+    const bool held
+        = (GetKeyState(VK_LBUTTON) | GetKeyState(VK_RBUTTON) | GetKeyState(VK_MBUTTON)) < 0;
+    if (m_pressCapture && !m_captured && !held && GetCapture() == m_window) {
+        m_pressCapture = false;
+        ::ReleaseCapture();
+    }
+}
+
+void ImageControl::keyDown(WPARAM virtualKey)
+{
+    ui::Key key = ui::Key::Other;
+    switch (virtualKey) {
+    case VK_LEFT:
+        key = ui::Key::Left;
+        break;
+    case VK_RIGHT:
+        key = ui::Key::Right;
+        break;
+    case VK_UP:
+        key = ui::Key::Up;
+        break;
+    case VK_DOWN:
+        key = ui::Key::Down;
+        break;
+    case VK_ESCAPE:
+        key = ui::Key::Escape;
+        break;
+    default:
+        break;
+    }
+    if (m_keyDown)
+        m_keyDown(key, GetKeyState(VK_SHIFT) < 0);
+}
+
+bool ImageControl::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    switch (message) {
+    case WM_ERASEBKGND:
+        result = 1;
+        return true;
+    case WM_PAINT:
+        paintBuffered(m_window, [this](Win32Dc dc, const RECT& box) {
+            fill(dc, box, GetSysColor(COLOR_BTNFACE));
+            if (m_picture == ui::Picture::Dropper) {
+                const int size = m_toolkit.scaled(kPictureSize);
+                DrawIconEx(dc, 0, 0, m_toolkit.dropperIcon(), size, size, 0, nullptr, DI_NORMAL);
+            }
+        });
+        result = 0;
+        return true;
+    // A second press soon after the first is still a press.
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        pressed(ui::kLeftButton);
+        break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+        pressed(ui::kRightButton);
+        break;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+        pressed(ui::kMiddleButton);
+        break;
+    case WM_MOUSEMOVE:
+        if (m_move)
+            m_move(buttonBits(wParam));
+        break;
+    case WM_LBUTTONUP:
+        released(ui::kLeftButton);
+        break;
+    case WM_RBUTTONUP:
+        released(ui::kRightButton);
+        break;
+    case WM_MBUTTONUP:
+        released(ui::kMiddleButton);
+        break;
+    case WM_CAPTURECHANGED:
+        // Taken away by the system (another window, a menu): the release will not come here.
+        if (reinterpret_cast<HWND>(lParam) != m_window) {
+            m_pressCapture = false;
+            m_captured = false;
+            if (m_toolkit.keyboardGrab() == this)
+                m_toolkit.grabKeyboard(nullptr);
+        }
+        return false;
+    default:
+        return false;
+    }
+    result = 0;
+    return true;
+}
+
+// ---- the rest ---------------------------------------------------------------------------------
+
+ScrollBarControl::ScrollBarControl(
+    Win32Toolkit& toolkit, std::string name, HWND parent, int maximum)
+    : ControlBase(toolkit, std::move(name))
+{
+    create(L"SCROLLBAR", WS_VISIBLE | SBS_VERT, 0, parent);
+    SetScrollRange(m_window, SB_CTL, 0, maximum, FALSE);
+}
+
+PaintedControl::PaintedControl(Win32Toolkit& toolkit, std::string name, HWND parent, Kind kind)
+    : ControlBase(toolkit, std::move(name))
+    , m_kind(kind)
+{
+    create(kControlClass, WS_VISIBLE, 0, parent);
+}
+
+bool PaintedControl::handle(UINT message, WPARAM, LPARAM, LRESULT& result)
+{
+    if (message == WM_ERASEBKGND) {
+        result = 1;
+        return true;
+    }
+    if (message != WM_PAINT)
+        return false;
+    paintBuffered(m_window, [this](Win32Dc dc, const RECT& box) {
+        switch (m_kind) {
+        case Kind::LightLine:
+            fill(dc, box, GetSysColor(COLOR_BTNHIGHLIGHT));
+            break;
+        case Kind::DarkLine:
+            fill(dc, box, GetSysColor(COLOR_BTNSHADOW));
+            break;
+        case Kind::WarningMark: {
+            fill(dc, box, GetSysColor(COLOR_BTNFACE));
+            const HBRUSH red = CreateSolidBrush(kWarningRed);
+            const HGDIOBJ brushBefore = SelectObject(dc, red);
+            const HGDIOBJ penBefore = SelectObject(dc, GetStockObject(NULL_PEN));
+            Ellipse(dc, 0, 0, box.right + 1, box.bottom + 1);
+            SelectObject(dc, penBefore);
+            SelectObject(dc, brushBefore);
+            DeleteObject(red);
+            // The exclamation mark: a bar and a dot, in whole pixels.
+            const int w = box.right;
+            const int h = box.bottom;
+            const int barWidth = std::max(1, w / 6);
+            const int left = (w - barWidth) / 2;
+            fill(dc, { left, h / 5, left + barWidth, h * 3 / 5 }, RGB(255, 255, 255));
+            fill(dc, { left, h * 7 / 10, left + barWidth, h * 7 / 10 + barWidth },
+                RGB(255, 255, 255));
+            break;
+        }
+        }
+    });
+    result = 0;
+    return true;
+}
+
+} // namespace win32

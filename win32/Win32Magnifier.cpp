@@ -1,0 +1,237 @@
+#include "Win32Magnifier.h"
+
+#include "Win32Text.h"
+#include "Win32Toolkit.h"
+
+#include <algorithm>
+
+namespace win32 {
+
+namespace {
+
+    constexpr int kSide = 2 * ui::Magnifier::kRadius + 1;
+    // The grid in device pixels: every shown pixel kZoom across, lines between and around them.
+    constexpr int kGridPixels = kSide * ui::Magnifier::kZoom + 1;
+    // The strip under the grid for the code, in the design's pixels.
+    constexpr int kCodeStrip = 16;
+    // How far beyond the shown pixels it keeps, in the design's pixels: past the dropper arrow,
+    // which hangs 16 pixels below and to the right of its tip.
+    constexpr int kClearance = 24;
+
+    constexpr std::uint32_t kGridLine = 0xC8C8C8;
+    // Off the screen: a dark grey no screen pixel is told apart from by the grid.
+    constexpr std::uint32_t kOffScreen = 0x404040;
+    constexpr COLORREF kStrip = RGB(32, 32, 32);
+
+    // The DIB's pixels are 0x00RRGGBB; colour values are 0x00BBGGRR.
+    std::uint32_t dibPixel(Module1::Colour value)
+    {
+        return (value & 0xFF) << 16 | (value & 0xFF00) | (value >> 16 & 0xFF);
+    }
+
+} // namespace
+
+Win32Magnifier::Win32Magnifier(Win32Toolkit& toolkit)
+    : m_toolkit(toolkit)
+{
+    WNDCLASSEXW known {};
+    known.cbSize = sizeof known;
+    if (!GetClassInfoExW(toolkit.instance(), kClass, &known)) {
+        WNDCLASSEXW windowClass {};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = proc;
+        windowClass.hInstance = toolkit.instance();
+        windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+        windowClass.lpszClassName = kClass;
+        RegisterClassExW(&windowClass);
+    }
+    m_window
+        = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_TRANSPARENT,
+            kClass, L"magnifier", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, toolkit.instance(), this);
+
+    BITMAPINFO info {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = kGridPixels;
+    info.bmiHeader.biHeight = -kGridPixels;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    m_gridDc = CreateCompatibleDC(nullptr);
+    m_grid = CreateDIBSection(m_gridDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    m_bits = static_cast<std::uint32_t*>(bits);
+    if (m_grid)
+        m_gridBefore = SelectObject(m_gridDc, m_grid);
+}
+
+Win32Magnifier::~Win32Magnifier()
+{
+    if (m_window)
+        DestroyWindow(m_window);
+    if (m_gridBefore)
+        SelectObject(m_gridDc, m_gridBefore);
+    if (m_grid)
+        DeleteObject(m_grid);
+    if (m_gridDc)
+        DeleteDC(m_gridDc);
+}
+
+LRESULT CALLBACK Win32Magnifier::proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(
+            window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Win32Magnifier*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    switch (message) {
+    case WM_PAINT:
+        if (self) {
+            self->paint();
+            return 0;
+        }
+        break;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_NCHITTEST:
+        return HTTRANSPARENT;
+    case WM_MOUSEACTIVATE:
+        return MA_NOACTIVATE;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool Win32Magnifier::shown() const { return IsWindowVisible(m_window) != FALSE; }
+
+void Win32Magnifier::ShowBlock(const PixelBlock& block)
+{
+    if (block.radius != kRadius || !m_window || !m_bits)
+        return;
+    // The pointer still over the same pixels: nothing to move or paint.
+    if (shown() && block.centreX == m_centreX && block.centreY == m_centreY
+        && block.pixels == m_shown)
+        return;
+    m_centreX = block.centreX;
+    m_centreY = block.centreY;
+    const HMONITOR monitor
+        = MonitorFromPoint(Win32Point { block.centreX, block.centreY }, MONITOR_DEFAULTTONULL);
+    MONITORINFO info {};
+    info.cbSize = sizeof info;
+    if (!monitor || !GetMonitorInfoW(monitor, &info)) {
+        PutAway();
+        return;
+    }
+    const RECT& area = info.rcMonitor;
+    const magnifier::Box screen { area.left, area.top, area.right - area.left,
+        area.bottom - area.top };
+    const int width = kGridPixels;
+    const int height = kGridPixels + m_toolkit.scaled(kCodeStrip);
+    const magnifier::Box box = magnifier::place(
+        block.centreX, block.centreY, kRadius, m_toolkit.scaled(kClearance), width, height, screen);
+    if (shown() && !(box == m_box))
+        leave(m_box);
+    m_box = box;
+    const bool newPicture = block.pixels != m_shown;
+    if (newPicture) {
+        m_shown = block.pixels;
+        drawGrid(block);
+        InvalidateRect(m_window, nullptr, FALSE);
+    }
+    SetWindowPos(m_window, HWND_TOPMOST, box.left, box.top, box.width, box.height,
+        SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    // Painted now: the next sample may come before the message loop would get to it.
+    UpdateWindow(m_window);
+}
+
+void Win32Magnifier::drawGrid(const PixelBlock& block)
+{
+    const auto row = [this](int y) { return m_bits + std::ptrdiff_t(y) * kGridPixels; };
+    for (int y = 0; y < kGridPixels; ++y) {
+        std::uint32_t* line = row(y);
+        if (y % kZoom == 0) {
+            std::fill_n(line, kGridPixels, kGridLine);
+            continue;
+        }
+        for (int i = 0; i <= kSide; ++i)
+            line[i * kZoom] = kGridLine;
+    }
+    for (int cellRow = 0; cellRow < kSide; ++cellRow) {
+        for (int column = 0; column < kSide; ++column) {
+            const Module1::Colour pixel = block.at(column - kRadius, cellRow - kRadius);
+            const std::uint32_t colour
+                = pixel == Module1::kInvalidColour ? kOffScreen : dibPixel(pixel);
+            for (int y = 1; y < kZoom; ++y)
+                std::fill_n(row(cellRow * kZoom + y) + column * kZoom + 1, kZoom - 1, colour);
+        }
+    }
+    // The sampled pixel, framed dark on a light pixel and light on a dark one, with the other
+    // round it so the frame also stands out against its neighbours.
+    const Module1::Colour centre = block.centre();
+    const int red = int(centre & 0xFF);
+    const int green = int(centre >> 8 & 0xFF);
+    const int blue = int(centre >> 16 & 0xFF);
+    const bool light = 299 * red + 587 * green + 114 * blue > 140000;
+    const auto frame = [&](int inset, std::uint32_t colour) {
+        const int first = kRadius * kZoom - inset;
+        const int last = (kRadius + 1) * kZoom + inset;
+        std::fill_n(row(first) + first, last - first + 1, colour);
+        std::fill_n(row(last) + first, last - first + 1, colour);
+        for (int y = first; y <= last; ++y) {
+            row(y)[first] = colour;
+            row(y)[last] = colour;
+        }
+    };
+    frame(1, light ? 0xFFFFFF : 0x000000);
+    frame(0, light ? 0x000000 : 0xFFFFFF);
+    m_code = toWide(Module1::colourCode(centre));
+}
+
+void Win32Magnifier::paint()
+{
+    PAINTSTRUCT ps;
+    const Win32Dc dc = BeginPaint(m_window, &ps);
+    RECT box;
+    GetClientRect(m_window, &box);
+    BitBlt(dc, 0, 0, kGridPixels, kGridPixels, m_gridDc, 0, 0, SRCCOPY);
+    RECT strip { 0, kGridPixels, box.right, box.bottom };
+    const HBRUSH brush = CreateSolidBrush(kStrip);
+    FillRect(dc, &strip, brush);
+    DeleteObject(brush);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 255, 255));
+    const HGDIOBJ before = SelectObject(dc, m_toolkit.fonts().plain());
+    DrawTextW(dc, m_code.c_str(), int(m_code.size()), &strip,
+        DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, before);
+    EndPaint(m_window, &ps);
+}
+
+bool Win32Magnifier::Covers(const magnifier::Box& pixels) const
+{
+    if (shown() && m_box.intersects(pixels))
+        return true;
+    const ULONGLONG now = GetTickCount64();
+    return std::any_of(m_left.begin(), m_left.end(), [&](const Left& left) {
+        return now - left.at < ULONGLONG(kSettleMs) && left.box.intersects(pixels);
+    });
+}
+
+void Win32Magnifier::PutAway()
+{
+    if (!shown())
+        return;
+    leave(m_box);
+    ShowWindow(m_window, SW_HIDE);
+}
+
+void Win32Magnifier::leave(const magnifier::Box& box)
+{
+    const ULONGLONG now = GetTickCount64();
+    std::erase_if(
+        m_left, [now](const Left& left) { return now - left.at >= ULONGLONG(kSettleMs); });
+    m_left.push_back({ box, now });
+}
+
+} // namespace win32

@@ -1,0 +1,56 @@
+// The magnifier on Windows: a topmost popup that takes neither the focus nor the mouse, showing
+// the block of screen pixels around the pointer at 8 x 8 device pixels each, with a light grid,
+// the centre framed, and the centre's code in a strip beneath. Placed by magnifier::place on the
+// pointer's monitor, in device pixels.
+#pragma once
+
+#include "Toolkit.h"
+#include "WindowsApi.h"
+
+#include <string>
+#include <vector>
+
+namespace win32 {
+
+class Win32Toolkit;
+
+class Win32Magnifier final : public ui::Magnifier {
+public:
+    explicit Win32Magnifier(Win32Toolkit& toolkit);
+    ~Win32Magnifier() override;
+    Win32Magnifier(const Win32Magnifier&) = delete;
+    Win32Magnifier& operator=(const Win32Magnifier&) = delete;
+
+    void ShowBlock(const PixelBlock& block) override;
+    bool Covers(const magnifier::Box& pixels) const override;
+    void PutAway() override;
+
+    static constexpr const wchar_t* kClass = L"QuorvelMagnifier";
+
+private:
+    static LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void drawGrid(const PixelBlock& block);
+    void paint();
+    void leave(const magnifier::Box& box);
+    bool shown() const;
+
+    Win32Toolkit& m_toolkit;
+    HWND m_window = nullptr;
+    // The grid, drawn pixel by pixel into a DIB the window copies as it is.
+    Win32Dc m_gridDc = nullptr;
+    HBITMAP m_grid = nullptr;
+    HGDIOBJ m_gridBefore = nullptr;
+    std::uint32_t* m_bits = nullptr;
+    std::vector<Module1::Colour> m_shown;
+    std::wstring m_code;
+    std::int32_t m_centreX = 0;
+    std::int32_t m_centreY = 0;
+    magnifier::Box m_box;
+    struct Left {
+        magnifier::Box box;
+        ULONGLONG at;
+    };
+    std::vector<Left> m_left;
+};
+
+} // namespace win32
