@@ -72,10 +72,8 @@ cmake --build "$build" --parallel 2 --target tst_colour tst_store print_executab
 # The X side of the end-to-end test, for this machine: the pixel reader over the Linux program's
 # own screen layer, and the XTest key and close tools.
 mkdir -p "$tools"
-screen_x11=$root/platform/Screen_x11.cpp
-[[ -e $screen_x11 ]] || screen_x11=$root/window/Screen_x11.cpp
-g++ -std=c++20 -O1 -I"$root/window" -I"$root/platform" -I"$root/colour" -o "$tools/getpixel" \
-    "$root/tests/e2e/getpixel.cpp" "$screen_x11" "$root/colour/Module1.cpp" -lxcb
+g++ -std=c++20 -O1 -I"$root/platform" -I"$root/colour" -o "$tools/getpixel" \
+    "$root/tests/e2e/getpixel.cpp" "$root/platform/Screen_x11.cpp" "$root/colour/Module1.cpp" -lxcb
 g++ -std=c++20 -O1 -o "$tools/xkeys" "$root/tests/tools/xkeys.cpp" -lxcb -lxcb-xtest
 g++ -std=c++20 -O1 -o "$tools/wmclose" "$root/tests/tools/wmclose.cpp" -lxcb
 
