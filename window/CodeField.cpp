@@ -44,12 +44,7 @@ void CodeField::setText(const QString& text)
         moveCursor(int(m_text.size()), false);
         return;
     }
-    m_text = text;
-    m_shaped = false;
-    m_placed = false;
-    m_cursor = m_anchor = int(m_text.size());
-    update();
-    emit textChanged(m_text);
+    edited(text, int(text.size()));
 }
 
 void CodeField::setReadOnly(bool readOnly)
@@ -76,7 +71,7 @@ void CodeField::moveCursor(int position, bool select)
         return;
     m_cursor = position;
     m_anchor = anchor;
-    update();
+    askRepaint();
 }
 
 void CodeField::insert(const QString& text)
@@ -104,8 +99,17 @@ void CodeField::edited(const QString& text, int cursor)
     m_shaped = false;
     m_placed = false;
     m_cursor = m_anchor = std::clamp(cursor, 0, int(m_text.size()));
-    update();
+    askRepaint();
     emit textChanged(m_text);
+}
+
+void CodeField::askRepaint()
+{
+    // Once asked, the whole field waits for its paint: asking again changes nothing.
+    if (!m_repaintAsked) {
+        m_repaintAsked = true;
+        update();
+    }
 }
 
 void CodeField::copy() const
@@ -231,6 +235,7 @@ void CodeField::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         m_raw = QRawFont();
+        m_inkOfGlyph.clear();
         m_shaped = false;
         m_placed = false;
     }
@@ -283,8 +288,7 @@ void CodeField::contextMenuEvent(QContextMenuEvent* event)
     menu.addAction(tr("&Copy"), this, [this] { copy(); })->setEnabled(hasSelectedText());
     menu.addAction(tr("&Paste"), this, [this] { paste(); })->setEnabled(!m_readOnly);
     menu.addSeparator();
-    menu.addAction(tr("Select All"), this, [this] { selectAll(); })
-        ->setEnabled(!m_text.isEmpty());
+    menu.addAction(tr("Select All"), this, [this] { selectAll(); })->setEnabled(!m_text.isEmpty());
     menu.exec(event->globalPos());
 }
 
@@ -304,9 +308,9 @@ void CodeField::placeLine()
     const QFontMetrics metrics(font());
     const QFontMetricsF exact(font());
     // The line is as tall as the text's ink or the font's line, whichever is taller, centred.
-    int height = metrics.height();
-    if (!m_text.isEmpty())
-        height = std::max(height, metrics.boundingRect(m_text).height());
+    shapeText();
+    const qreal inkHeight = std::max(m_ink.bottom(), 0.0) - std::min(m_ink.top(), 0.0);
+    const int height = std::max(metrics.height(), m_text.isEmpty() ? 0 : qRound(inkHeight));
     m_lineHeight = height;
     m_top = m_contents.y() + (m_contents.height() - height + 1) / 2;
     m_left = m_contents.x() + kHorizontalMargin;
@@ -327,15 +331,17 @@ void CodeField::shapeText()
     // A character the font lacks is drawn by the painter from a fallback font instead.
     const bool ownGlyphs = m_raw.isValid() && glyphs.size() == m_text.size()
         && std::find(m_glyphs.begin(), m_glyphs.end(), 0u) == m_glyphs.end();
+    m_ink = QRectF();
     if (ownGlyphs) {
         const QList<QPointF> advances
             = m_raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
         QList<QPointF> positions;
         positions.reserve(advances.size());
         qreal pen = 0;
-        for (const QPointF& advance : advances) {
+        for (qsizetype i = 0; i < advances.size(); ++i) {
             positions.append(QPointF(pen, 0));
-            pen += advance.x();
+            m_ink |= inkOf(glyphs[i]).translated(pen, 0);
+            pen += advances[i].x();
             m_advanceSums.push_back(pen);
         }
         m_run = QGlyphRun();
@@ -349,6 +355,24 @@ void CodeField::shapeText()
     const QFontMetricsF metrics(font());
     for (int i = 1; i <= m_text.size(); ++i)
         m_advanceSums.push_back(metrics.horizontalAdvance(m_text.left(i)));
+    if (!m_text.isEmpty())
+        m_ink = metrics.boundingRect(m_text);
+}
+
+QRectF CodeField::inkOf(quint32 glyph)
+{
+    // A few dozen glyphs ever appear in codes: each one's box is asked of the font once.
+    const auto known = m_inkOfGlyph.constFind(glyph);
+    if (known != m_inkOfGlyph.constEnd())
+        return *known;
+    const QRectF ink = m_raw.boundingRect(glyph);
+    m_inkOfGlyph.insert(glyph, ink);
+    return ink;
+}
+
+bool CodeField::inkReaches(const QRect& band) const
+{
+    return m_ink.translated(m_left, m_top + m_ascent).intersects(QRectF(band));
 }
 
 qreal CodeField::x(int position) const
@@ -376,6 +400,7 @@ int CodeField::positionAt(qreal fieldX) const
 
 void CodeField::paintEvent(QPaintEvent*)
 {
+    m_repaintAsked = false;
     placeLine();
     shapeText();
     QPainter painter(this);
@@ -398,19 +423,40 @@ void CodeField::paintEvent(QPaintEvent*)
         else
             painter.drawGlyphRun(baseline, m_run);
     };
-    drawText(pal.color(QPalette::Text));
     const qreal lineHeight = m_ascent + m_descent;
-    if (hasSelectedText()) {
-        // The selection's box within the text line and the field, widened to whole pixels.
+    if (!hasSelectedText()) {
+        drawText(pal.color(QPalette::Text));
+    } else {
+        // The selection's box within the text line and the field, widened to whole pixels: the
+        // highlighted text inside it, the plain text on either side of it.
         const QRectF line(m_left, m_top, x(int(m_text.size())), lineHeight);
         const QRectF selected(
             m_left + x(selectionFrom()), m_top, x(selectionTo()) - x(selectionFrom()), lineHeight);
         const QRect area = (selected & line & QRectF(m_contents)).toAlignedRect();
-        painter.save();
-        painter.setClipRect(area, Qt::IntersectClip);
+        const QRect before(m_contents.left(), m_contents.top(), area.left() - m_contents.left(),
+            m_contents.height());
+        const QRect after(area.right() + 1, m_contents.top(), m_contents.right() - area.right(),
+            m_contents.height());
+        for (const QRect& side : { before, after }) {
+            if (side.isEmpty() || !inkReaches(side))
+                continue;
+            painter.setClipRect(side);
+            drawText(pal.color(QPalette::Text));
+        }
+        // Above and below the box: ink of a character that reaches beyond its line.
+        for (const QRect& band :
+            { QRect(area.left(), m_contents.top(), area.width(), area.top() - m_contents.top()),
+                QRect(area.left(), area.bottom() + 1, area.width(),
+                    m_contents.bottom() - area.bottom()) }) {
+            if (band.isEmpty() || !inkReaches(band))
+                continue;
+            painter.setClipRect(band);
+            drawText(pal.color(QPalette::Text));
+        }
+        painter.setClipRect(area);
         painter.fillRect(area, pal.brush(QPalette::Highlight));
         drawText(pal.color(QPalette::HighlightedText));
-        painter.restore();
+        painter.setClipRect(m_contents);
     }
     // The style says whether the cursor shows beside a selection (the line edit's rule).
     const bool cursorWithSelection = !hasSelectedText()

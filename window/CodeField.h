@@ -10,6 +10,7 @@
 
 #include <QFont>
 #include <QGlyphRun>
+#include <QHash>
 #include <QPointF>
 #include <QRawFont>
 #include <QWidget>
@@ -67,6 +68,8 @@ private:
     void insert(const QString& text);
     void removeSelection();
     void edited(const QString& text, int cursor);
+    // Asks for the field to be painted again, once until it is.
+    void askRepaint();
     void copy() const;
     void paste();
 
@@ -77,6 +80,10 @@ private:
     // text; x(i) is the pen position before character i.
     void shapeText();
     qreal x(int position) const;
+    // The box a glyph's ink fills, from its pen position on the baseline.
+    QRectF inkOf(quint32 glyph);
+    // Whether any of the text's ink falls in the band, in the field's pixels.
+    bool inkReaches(const QRect& band) const;
     int positionAt(qreal fieldX) const;
 
     QString m_text;
@@ -84,12 +91,16 @@ private:
     int m_cursor = 0;
     int m_anchor = 0;
     bool m_cursorShown = false;
+    bool m_repaintAsked = false;
 
     // The font as raw glyphs, and the text's glyphs; renewed when the font or the text changes.
     QRawFont m_raw;
     std::vector<quint32> m_glyphs;
     std::vector<qreal> m_advanceSums;
     QGlyphRun m_run;
+    QHash<quint32, QRectF> m_inkOfGlyph;
+    // The text's ink, from the line's left on the baseline.
+    QRectF m_ink;
     bool m_shaped = false;
     // The line box: its left, top, height and baseline.
     QRect m_contents;

@@ -165,10 +165,10 @@ private slots:
         };
         int lineChanges = 0;
         int fieldChanges = 0;
-        const auto countLine = connect(
-            m_line, &QLineEdit::textChanged, this, [&] { ++lineChanges; });
-        const auto countField = connect(
-            m_field, &CodeField::textChanged, this, [&] { ++fieldChanges; });
+        const auto countLine
+            = connect(m_line, &QLineEdit::textChanged, this, [&] { ++lineChanges; });
+        const auto countField
+            = connect(m_field, &CodeField::textChanged, this, [&] { ++fieldChanges; });
         QStringList expected = run(m_line, m_line, lineChanges);
         expected.last() = QString::number(lineChanges);
         QStringList actual = run(m_field, m_field, fieldChanges);
