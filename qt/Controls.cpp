@@ -73,7 +73,37 @@ void ReadoutLabel::paintEvent(QPaintEvent*)
     painter.setPen(palette().color(QPalette::WindowText));
     const QFontMetrics metrics(font());
     const int baseline = (height() - metrics.height()) / 2 + metrics.ascent();
-    painter.drawText(QPointF(0, baseline), text());
+    if (m_shaped != text() || !m_raw.isValid()) {
+        if (!m_raw.isValid())
+            m_raw = QRawFont::fromFont(font());
+        m_shaped = text();
+        const QList<quint32> glyphs = m_raw.glyphIndexesForString(m_shaped);
+        m_run = QGlyphRun();
+        if (glyphs.size() == m_shaped.size() && !glyphs.contains(0u)) {
+            const QList<QPointF> advances
+                = m_raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
+            QList<QPointF> positions;
+            qreal pen = 0;
+            for (const QPointF& advance : advances) {
+                positions.append(QPointF(pen, 0));
+                pen += advance.x();
+            }
+            m_run.setRawFont(m_raw);
+            m_run.setGlyphIndexes(glyphs);
+            m_run.setPositions(positions);
+        }
+    }
+    if (m_run.isEmpty())
+        painter.drawText(QPointF(0, baseline), text());
+    else
+        painter.drawGlyphRun(QPointF(0, baseline), m_run);
+}
+
+void ReadoutLabel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_raw = QRawFont();
+    QLabel::changeEvent(event);
 }
 
 void WarningMark::paintEvent(QPaintEvent*)

@@ -6,9 +6,11 @@
 
 #include "Module1.h"
 
+#include <QGlyphRun>
 #include <QLabel>
 #include <QPixmap>
 #include <QProxyStyle>
+#include <QRawFont>
 
 // Qt's buttons as the handlers read them: ui::MouseButtonBit sums.
 int buttonBits(Qt::MouseButtons buttons);
@@ -46,6 +48,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The text as glyphs of the label's font, laid out once per text: the painter then draws
+    // them without laying the text out again. Empty when the font lacks a character.
+    QGlyphRun m_run;
+    QString m_shaped;
+    QRawFont m_raw;
 };
 
 // A small red disc with a white exclamation mark, drawn without a font: shown while the

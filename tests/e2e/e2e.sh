@@ -6,7 +6,8 @@
 #
 #   place        the client area opens at 289,194 and is 339×219
 #   ways         a drag picks a desktop colour into A, A is stored in favourite row 0, and the
-#                program ends through the close box (close-box), SIGTERM (sigterm), or as a copy
+#                program ends through the close box (close-box), SIGTERM, SIGINT or SIGHUP
+#                (sigterm, sigint, sighup: each on its own must save and end), or as a copy
 #                in a folder its user may not write (installed): it ends normally, Liked.Dat is
 #                written where it belongs, and a restart shows the row again
 #   during       SIGTERM while the colour chooser is open, and in the middle of a drag: the
@@ -48,7 +49,7 @@ scenario_place() {
 # live in the user's own data directory.
 scenario_ways() {
     local way
-    for way in close-box sigterm installed; do
+    for way in close-box sigterm sigint sighup installed; do
         scenario "ways: $way"
         rm -rf "$work/run"
         copy_program "$work/run/bin"
@@ -69,11 +70,11 @@ scenario_ways() {
         click storeA 0
         check "$way: row 0 shows A" "$picked" "$(shows "$picked" favourite 0)"
 
-        if [[ $way == close-box ]]; then
-            close_window
-        else
-            kill -TERM "$pid"
-        fi
+        case $way in
+        close-box) close_window ;;
+        installed) kill -TERM "$pid" ;;
+        sig*) kill -s "${way#sig}" "$pid" ;;
+        esac
         stopped
         check "$way: the program ends normally" 0 "$status"
 
