@@ -5,6 +5,7 @@
 // droppers' pictures, one hidden; three Japanese captions, three swatches, three code fields with
 // the first one focused and selected, three channel captions and three readouts). No handlers,
 // favourites, screen or chooser. The first palette swatch is black at (8,8), as in the main window.
+#include "CodeField.h"
 #include "ColourValue.h"
 #include "Controls.h"
 #include "Pictures.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWidget>
@@ -22,14 +22,12 @@
 
 namespace {
 
-QLineEdit* codeField(QWidget* parent, QStyle* style, const QRect& place, const char* code)
+CodeField* codeField(QWidget* parent, const QRect& place, const char* code)
 {
-    auto* field = new QLineEdit(parent);
-    field->setStyle(style);
+    auto* field = new CodeField(parent);
     QFont font = field->font();
     font.setPixelSize(11);
     field->setFont(font);
-    field->setTextMargins(0, 0, 0, 0);
     field->setAttribute(Qt::WA_OpaquePaintEvent);
     field->setText(QString::fromLatin1(code));
     field->setGeometry(place);
@@ -65,8 +63,6 @@ int main(int argc, char* argv[])
     window.setFont(font);
     window.setFixedSize(339, 219);
     window.move(289, 194);
-    auto* style = new CodeFieldStyle();
-    style->setParent(&window);
     const QPixmap dropper = dropperPicture();
 
     // Favourites.
@@ -82,7 +78,7 @@ int main(int argc, char* argv[])
         }
         swatch(rows, QRect(51, top, 17, 17), qRgb(20 + 2 * row, 255, 128), true);
         const QByteArray code = "#" + QByteArray::number(20 + 2 * row, 16).toUpper() + "FF80";
-        codeField(rows, style, QRect(68, top, 81, 18), code.constData());
+        codeField(rows, QRect(68, top, 81, 18), code.constData());
     }
     auto* scrollBar = new QScrollBar(Qt::Vertical, rows);
     scrollBar->setMaximum(3);
@@ -127,7 +123,7 @@ int main(int argc, char* argv[])
     }
     const std::array<const char*, 3> captions { "選択色　Ａ", "選択色　Ｂ", "選択色の合成色　C" };
     const std::array<const char*, 3> channels { "R ", "G", "B " };
-    std::array<QLineEdit*, 3> fields {};
+    std::array<CodeField*, 3> fields {};
     for (int i = 0; i < 3; ++i) {
         const int top = 80 + 48 * i;
         auto* caption = new QLabel(QString::fromUtf8(captions[std::size_t(i)]), &window);
@@ -135,7 +131,7 @@ int main(int argc, char* argv[])
         caption->setGeometry(8, top, i == 2 ? 113 : 81, 17);
         swatch(&window, QRect(8, top + 16, 25, 17), qRgb(0, 0, 0), true);
         fields[std::size_t(i)]
-            = codeField(&window, style, QRect(40, top + 16, i == 0 ? 113 : 105, 18), "#000000");
+            = codeField(&window, QRect(40, top + 16, i == 0 ? 113 : 105, 18), "#000000");
         auto* channel = new QLabel(QString::fromLatin1(channels[std::size_t(i)]), &window);
         channel->setGeometry(160 + 40 * i, 192, 17, 17);
         auto* readout = new ReadoutLabel(&window);

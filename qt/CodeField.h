@@ -26,6 +26,7 @@ public:
     // Emits textChanged before returning when the text differs; the same text emits nothing. The
     // cursor goes to the end and nothing stays selected.
     void setText(const QString& text);
+    void clear() { setText(QString()); }
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly);
 

@@ -122,26 +122,6 @@ void WarningMark::paintEvent(QPaintEvent*)
     painter.fillRect(QRect(x, h * 7 / 10, w, w), Qt::white);
 }
 
-void CodeFieldStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
-    QPainter* painter, const QWidget* widget) const
-{
-    if (element != PE_PanelLineEdit) {
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
-        return;
-    }
-    const QRect r = option->rect;
-    painter->fillRect(r, option->palette.color(QPalette::Base));
-    const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
-    if (!frame || frame->lineWidth <= 0)
-        return;
-    const bool focused = option->state & State_HasFocus;
-    const QColor edge = option->palette.color(focused ? QPalette::Highlight : QPalette::Mid);
-    painter->fillRect(QRect(r.left(), r.top(), r.width(), 1), edge);
-    painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), edge);
-    painter->fillRect(QRect(r.left(), r.top(), 1, r.height()), edge);
-    painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), edge);
-}
-
 void ImageControl::setPicture(const QPixmap& picture)
 {
     if (picture.isNull())

@@ -9,7 +9,6 @@
 #include <QGlyphRun>
 #include <QLabel>
 #include <QPixmap>
-#include <QProxyStyle>
 #include <QRawFont>
 
 // Qt's buttons as the handlers read them: ui::MouseButtonBit sums.
@@ -69,17 +68,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-};
-
-// The style of the code fields: the application's style, but with a plain one-pixel frame in
-// place of its rounded, antialiased one, which costs most of a field's repaint during a drag.
-class CodeFieldStyle : public QProxyStyle {
-    Q_OBJECT
-public:
-    using QProxyStyle::QProxyStyle;
-
-    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-        const QWidget* widget = nullptr) const override;
 };
 
 // An image control: shows a picture and reports mouse events with their button state.

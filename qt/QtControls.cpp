@@ -170,10 +170,10 @@ ui::Swatch* QtSwatch::Load(const std::string& name)
 }
 
 QtTextField::QtTextField(QWidget* parent, std::string name)
-    : QLineEdit(parent)
+    : CodeField(parent)
     , QtControl(*this, std::move(name))
 {
-    connect(this, &QLineEdit::textChanged, this, [this] {
+    connect(this, &CodeField::textChanged, this, [this] {
         if (m_change)
             m_change();
     });
@@ -190,9 +190,6 @@ ui::TextField* QtTextField::Load(const std::string& name)
 {
     auto* element = new QtTextField(parentWidget(), name);
     copyCommon(*this, *element);
-    element->setFrame(hasFrame());
-    element->setTextMargins(textMargins());
-    element->setAlignment(alignment());
     element->setReadOnly(isReadOnly());
     element->setText(text());
     element->hide();

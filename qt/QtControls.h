@@ -5,12 +5,12 @@
 // Places are Qt's logical pixels, which are the design's pixels; Qt scales them to the screen.
 #pragma once
 
+#include "CodeField.h"
 #include "Controls.h"
 #include "Toolkit.h"
 
 #include <QFontMetrics>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
 
@@ -120,7 +120,7 @@ private:
 };
 
 // A code field. Qt's textChanged is the Change: raised inside setText, and only for a new text.
-class QtTextField : public QLineEdit, public QtControl, public ui::TextField {
+class QtTextField : public CodeField, public QtControl, public ui::TextField {
 public:
     QtTextField(QWidget* parent, std::string name);
 

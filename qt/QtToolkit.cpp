@@ -116,14 +116,10 @@ ui::Swatch* QtToolkit::CreateSwatch(ui::Container* parent, const std::string& na
 ui::TextField* QtToolkit::CreateTextField(ui::Container* parent, const std::string& name)
 {
     auto* field = new QtTextField(widgetOf(parent), name);
-    if (!m_codeFieldStyle)
-        m_codeFieldStyle = std::make_unique<CodeFieldStyle>();
-    field->setStyle(m_codeFieldStyle.get());
     QFont font = field->font();
     font.setPixelSize(kFieldPixels);
     field->setFont(font);
-    field->setTextMargins(0, 0, 0, 0);
-    // The field's style fills all of it, so nothing beneath needs painting when its code changes.
+    // The field fills all of itself, so nothing beneath needs painting when its code changes.
     field->setAttribute(Qt::WA_OpaquePaintEvent);
     return field;
 }

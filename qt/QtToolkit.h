@@ -13,7 +13,6 @@
 
 #include <memory>
 
-class CodeFieldStyle;
 class QtForm;
 
 class QtToolkit final : public ui::Toolkit {
@@ -56,8 +55,6 @@ public:
     void End() override;
 
 private:
-    // Declared before the window, so the fields that use it are gone before it goes.
-    std::unique_ptr<CodeFieldStyle> m_codeFieldStyle;
     std::unique_ptr<QtForm> m_form;
     int m_pendingDepth = 0;
 };

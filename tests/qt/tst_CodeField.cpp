@@ -1,14 +1,43 @@
 // The program's own code field against Qt's line edit with the same style and font: the same
 // pixels in every state a code field is seen in, and the same editing.
 #include "CodeField.h"
-#include "Controls.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QSignalSpy>
+#include <QStyleOptionFrame>
 #include <QTest>
 
 namespace {
+
+// The line edit's look the code field keeps: the application's style with a plain one-pixel frame,
+// the highlight colour while focused, and the base colour inside.
+class CodeFieldStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+        const QWidget* widget = nullptr) const override
+    {
+        if (element != PE_PanelLineEdit) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const QRect r = option->rect;
+        painter->fillRect(r, option->palette.color(QPalette::Base));
+        const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+        if (!frame || frame->lineWidth <= 0)
+            return;
+        const bool focused = option->state & State_HasFocus;
+        const QColor edge = option->palette.color(focused ? QPalette::Highlight : QPalette::Mid);
+        painter->fillRect(QRect(r.left(), r.top(), r.width(), 1), edge);
+        painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), edge);
+        painter->fillRect(QRect(r.left(), r.top(), 1, r.height()), edge);
+        painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), edge);
+    }
+};
 
 QFont fieldFont()
 {
@@ -79,15 +108,16 @@ private slots:
         QFETCH(int, selectFrom);
         QFETCH(int, selectLength);
         QFETCH(bool, readOnly);
-        const auto shown = [&](QWidget* widget, auto* field) -> QImage {
+        bool settled = true;
+        const auto shown = [&, this](QWidget* widget, auto* field) -> QImage {
             field->setReadOnly(readOnly);
             field->setText(text);
             if (focused) {
                 widget->setFocus();
-                QTest::qWaitFor([&] { return widget->hasFocus(); });
+                settled = QTest::qWaitFor([&] { return widget->hasFocus(); }) && settled;
             } else {
                 m_window.setFocus();
-                QTest::qWaitFor([&] { return !widget->hasFocus(); });
+                settled = QTest::qWaitFor([&] { return !widget->hasFocus(); }) && settled;
             }
             if (selectFrom >= 0 && (selectLength > 0))
                 field->setSelection(selectFrom, selectLength);
@@ -99,6 +129,7 @@ private slots:
         };
         const QImage expected = shown(m_line, m_line);
         const QImage actual = shown(m_field, m_field);
+        QVERIFY(settled);
         if (actual != expected || qEnvironmentVariableIsSet("CF_SAVE")) {
             expected.save(QStringLiteral("/tmp/cf-expected.png"));
             actual.save(QStringLiteral("/tmp/cf-actual.png"));
@@ -127,13 +158,14 @@ private slots:
     {
         QFETCH(QString, keys);
         QFETCH(bool, readOnly);
+        bool settled = true;
         const auto run = [&](QWidget* widget, auto* field, int& changes) {
             field->setReadOnly(false);
             field->setText(QStringLiteral("#123456"));
             field->setReadOnly(readOnly);
             changes = 0;
             widget->setFocus();
-            QTest::qWaitFor([&] { return widget->hasFocus(); });
+            settled = QTest::qWaitFor([&] { return widget->hasFocus(); }) && settled;
             for (int i = 0; i < keys.size(); ++i) {
                 if (keys[i] != QLatin1Char('<')) {
                     QTest::keyClick(widget, keys[i].toLatin1());
@@ -175,6 +207,7 @@ private slots:
         actual.last() = QString::number(fieldChanges);
         disconnect(countLine);
         disconnect(countField);
+        QVERIFY(settled);
         QCOMPARE(actual, expected);
     }
 };

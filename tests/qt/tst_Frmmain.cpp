@@ -146,9 +146,9 @@ private slots:
     {
         // The change chain relies on this: one synchronous signal per different text, none for
         // the same text.
-        QLineEdit field;
+        CodeField field;
         field.setText("#000000");
-        QSignalSpy spy(&field, &QLineEdit::textChanged);
+        QSignalSpy spy(&field, &CodeField::textChanged);
         field.setText("#000000");
         QCOMPARE(spy.count(), 0);
         field.setText("#FF0000");
@@ -197,7 +197,7 @@ private slots:
         QCOMPARE(widget->geometry(), pixels);
         if (auto* label = qobject_cast<QLabel*>(widget); label && !caption.isEmpty())
             QCOMPARE(label->text(), caption);
-        if (auto* field = qobject_cast<QLineEdit*>(widget))
+        if (auto* field = qobject_cast<CodeField*>(widget))
             QCOMPARE(field->text(), caption);
     }
 
@@ -234,7 +234,7 @@ private slots:
             names.insert(control->objectName());
         }
         // Rows and swatches loaded at start-up are named by their index.
-        QCOMPARE(w->form()->findChild<QLineEdit*>("TxtsavCol6"), w->TxtsavCol(6));
+        QCOMPARE(w->form()->findChild<CodeField*>("TxtsavCol6"), w->TxtsavCol(6));
         QCOMPARE(w->form()->findChild<ColourLabel*>("Lblcolor27"), w->Lblcolor(27));
         QCOMPARE(w->form()->findChild<QPushButton*>("CmdC3"), w->CmdC(3));
     }
@@ -301,7 +301,7 @@ private slots:
         QFETCH(Colour, mix);
         QFETCH(QString, mixCode);
         const auto w = makeWindow();
-        QLineEdit* field = w->TxtBGR_WEB(std::size_t(slot));
+        CodeField* field = w->TxtBGR_WEB(std::size_t(slot));
         field->clear();
         for (const QChar c : typed)
             QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
@@ -713,7 +713,7 @@ private slots:
     void samePixelTwiceRaisesNoChange()
     {
         const auto w = makeWindow();
-        QSignalSpy changes(w->TxtBGR_WEB(0), &QLineEdit::textChanged);
+        QSignalSpy changes(w->TxtBGR_WEB(0), &CodeField::textChanged);
         m_screen->pixel = RGB(9, 8, 7);
         sendMouse(w->Img(0), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
         sendMouse(w->Img(0), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
@@ -730,7 +730,7 @@ private slots:
         // Keys are not merged as moves are: a macro or a scanner queues thousands of them, and
         // the pending-event processing inside each Change must not run the next one nested.
         const auto w = makeWindow();
-        QLineEdit* field = w->TxtBGR_WEB(0);
+        CodeField* field = w->TxtBGR_WEB(0);
         w->TxtBGR_WEB(1)->setText("#204060");
         w->form()->show();
         QVERIFY(QTest::qWaitForWindowActive(w->form()));
@@ -743,7 +743,7 @@ private slots:
         std::uintptr_t lowest = address();
         const std::uintptr_t top = lowest;
         connect(
-            field, &QLineEdit::textChanged, this, [&] { lowest = std::min(lowest, address()); });
+            field, &CodeField::textChanged, this, [&] { lowest = std::min(lowest, address()); });
 
         // Posted, they queue up behind each other as keys from the X server do (the test runs
         // on Qt's own event dispatcher, which delivers them from nested processing too).
@@ -892,7 +892,7 @@ private slots:
     void typingIntoARowRepaintsOnEveryKeystroke()
     {
         const auto w = makeWindow();
-        QLineEdit* field = w->TxtsavCol(2);
+        CodeField* field = w->TxtsavCol(2);
         field->clear();
         QCOMPARE(w->LblsavCol(2)->BackColor(), 0);
         QTest::keyClicks(field, "F");

@@ -176,9 +176,7 @@ private slots:
             QCOMPARE(field->text(), QString("#01FF00"));
             QVERIFY(field->isReadOnly());
             QCOMPARE(field->font().pixelSize(), 11);
-            QCOMPARE(field->textMargins(), QMargins());
             QVERIFY(field->testAttribute(Qt::WA_OpaquePaintEvent));
-            QVERIFY(field->style() != QApplication::style());
             break;
         }
         case Kind::Button:
