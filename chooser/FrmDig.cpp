@@ -1,18 +1,18 @@
 #include "FrmDig.h"
 
 #include "ColourValue.h"
+#include "Twips.h"
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QPointer>
 #include <QPushButton>
-#include <QRect>
 
 namespace {
 
-// The host's place and size as designed: 4020 x 1620 twips at 5115, 3390, at 15 twips a pixel.
-// It is never shown, so this only matters to a platform that places the chooser over its owner.
-constexpr QRect kDesignGeometry(5115 / 15, 3390 / 15, 4020 / 15, 1620 / 15);
+// The host's place and size as designed, in twips. It is never shown, so this only matters to a
+// platform that places the chooser over its owner.
+constexpr TwipsRect kDesignGeometry { 5115, 3390, 4020, 1620 };
 
 FrmDig* s_host = nullptr;
 bool s_screenPickerOffered = true;
@@ -34,7 +34,8 @@ FrmDig::FrmDig()
 {
     CmDig = new QColorDialog(this);
     CmDig->setObjectName(QStringLiteral("CmDig"));
-    setGeometry(kDesignGeometry);
+    const ui::Rect place = pixelsFromTwips(kDesignGeometry);
+    setGeometry(place.left, place.top, place.width, place.height);
 
     // The main loop's end is the program's end. An application that is destroyed without
     // running its loop still calls the post routines first thing, while every widget is alive.

@@ -3,7 +3,7 @@
 //
 // This is the window's behaviour, written once over the toolkit interface (Toolkit.h): it does not
 // know which toolkit draws it. Controls keep the names the design gives them; arrays of controls
-// are indexed from 0. The design places the favourites frame's children in twips (Layout.h).
+// are indexed from 0. The design places the favourites frame's children in twips (Twips.h).
 #pragma once
 
 #include "ControlArray.h"
