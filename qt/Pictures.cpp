@@ -1,58 +1,24 @@
 #include "Pictures.h"
 
+#include "PicturePixels.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <array>
-#include <string_view>
 
 namespace {
 
 constexpr QSize kPictureSize { 32, 32 };
 
-// The arrow, one character a pixel, drawn from the hot spot down and to the right:
-// K outline, W highlight, Y body, anything else transparent.
-constexpr std::array<std::string_view, 16> kArrow {
-    "K",
-    "KK",
-    "KWK",
-    "KWYK",
-    "KWYYK",
-    "KWYYYK",
-    "KWYYYYK",
-    "KWYYYYYK",
-    "KWYYYYYYK",
-    "KWYYYYYKKK",
-    "KWYYKWYK",
-    "KWYKKWYK",
-    "KWK  KWYK",
-    "KK   KWYK",
-    "K     KWYK",
-    "       KK",
-};
-
-QRgb arrowColour(char code)
-{
-    switch (code) {
-    case 'K':
-        return qRgb(0, 0, 0);
-    case 'W':
-        return qRgb(255, 255, 255);
-    case 'Y':
-        return qRgb(255, 255, 0);
-    default:
-        return qRgba(0, 0, 0, 0);
-    }
-}
-
 QImage drawDropper()
 {
+    const pictures::Pixels pixels = pictures::dropper();
     QImage image(kPictureSize, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    for (int row = 0; row < int(kArrow.size()); ++row) {
-        for (int column = 0; column < int(kArrow[row].size()); ++column)
-            image.setPixel(kDropperHotSpot + QPoint(column, row), arrowColour(kArrow[row][column]));
+    for (int y = 0; y < pictures::kSize; ++y) {
+        for (int x = 0; x < pictures::kSize; ++x)
+            image.setPixel(x, y, pixels[std::size_t(y * pictures::kSize + x)]);
     }
     return image;
 }

@@ -4,6 +4,8 @@
 // a QGuiApplication; the drawing behind them is made once and kept.
 #pragma once
 
+#include "PicturePixels.h"
+
 #include <QIcon>
 #include <QPixmap>
 #include <QPoint>
@@ -14,7 +16,7 @@
 QPixmap dropperPicture();
 
 // The arrow's tip in the dropper picture, the pointer's hot spot while dragging.
-constexpr QPoint kDropperHotSpot { 16, 16 };
+constexpr QPoint kDropperHotSpot { pictures::kDropperHotSpotX, pictures::kDropperHotSpotY };
 
 // The window icon: three interlocking blocks, blue, red and green.
 QIcon windowIcon();

@@ -9,7 +9,7 @@ namespace {
     constexpr std::uint32_t kTransparent = 0x00000000;
 
     // The arrow, one character a pixel, drawn from the hot spot down and to the right:
-    // K outline, W highlight, Y body, anything else transparent. The same arrow as the Qt window's.
+    // K outline, W highlight, Y body, anything else transparent.
     constexpr std::array<std::string_view, 16> kArrow {
         "K",
         "KK",

@@ -1,7 +1,7 @@
-// The program's two pictures as pixels, without any system header: the dropper arrow and the
-// window icon, each 32 x 32, row by row from the top left, 0xAARRGGBB with a transparent
-// background. The build makes the executable's icon and cursor resources from them
-// (make_icons.cpp); the window itself shows those resources.
+// The program's two pictures as pixels, without any toolkit or system header: the dropper arrow
+// and the window icon, each 32 x 32, row by row from the top left, 0xAARRGGBB with a transparent
+// background. Each toolkit shows them its own way: the Windows build makes its icon and cursor
+// resources from them (win32/make_icons.cpp), the Qt window its dropper picture.
 #pragma once
 
 #include <array>
