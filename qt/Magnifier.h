@@ -8,7 +8,7 @@
 // sample there has to wait (Covers()).
 #pragma once
 
-#include "MagnifierPlace.h"
+#include "MagnifierPicture.h"
 #include "Screen.h"
 #include "Toolkit.h"
 
@@ -39,7 +39,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void leave(const magnifier::Box& box);
     void drawGrid(const PixelBlock& block, qreal ratio);
 
     // The block's pixels as last drawn, and the picture drawn from them, in device pixels.
@@ -49,11 +48,6 @@ private:
     QImage m_grid;
     QString m_code;
     magnifier::Box m_box;
-    // Places it has left, and when.
-    struct Left {
-        magnifier::Box box;
-        qint64 at;
-    };
-    std::vector<Left> m_left;
+    magnifier::Trail m_trail { kSettleMs };
     QElapsedTimer m_clock;
 };

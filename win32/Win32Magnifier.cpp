@@ -9,25 +9,15 @@ namespace win32 {
 
 namespace {
 
-    constexpr int kSide = 2 * ui::Magnifier::kRadius + 1;
     // The grid in device pixels: every shown pixel kZoom across, lines between and around them.
-    constexpr int kGridPixels = kSide * ui::Magnifier::kZoom + 1;
+    constexpr int kGridPixels = magnifier::gridPixels(ui::Magnifier::kRadius, ui::Magnifier::kZoom);
     // The strip under the grid for the code, in the design's pixels.
     constexpr int kCodeStrip = 16;
     // How far beyond the shown pixels it keeps, in the design's pixels: past the dropper arrow,
     // which hangs 16 pixels below and to the right of its tip.
     constexpr int kClearance = 24;
 
-    constexpr std::uint32_t kGridLine = 0xC8C8C8;
-    // Off the screen: a dark grey no screen pixel is told apart from by the grid.
-    constexpr std::uint32_t kOffScreen = 0x404040;
     constexpr COLORREF kStrip = RGB(32, 32, 32);
-
-    // The DIB's pixels are 0x00RRGGBB; colour values are 0x00BBGGRR.
-    std::uint32_t dibPixel(Module1::Colour value)
-    {
-        return (value & 0xFF) << 16 | (value & 0xFF00) | (value >> 16 & 0xFF);
-    }
 
 } // namespace
 
@@ -131,7 +121,7 @@ void Win32Magnifier::ShowBlock(const PixelBlock& block)
     const magnifier::Box box = magnifier::place(
         block.centreX, block.centreY, kRadius, m_toolkit.scaled(kClearance), width, height, screen);
     if (shown() && !(box == m_box))
-        leave(m_box);
+        m_trail.leave(m_box, static_cast<long long>(GetTickCount64()));
     m_box = box;
     const bool newPicture = block.pixels != m_shown;
     if (newPicture) {
@@ -147,45 +137,9 @@ void Win32Magnifier::ShowBlock(const PixelBlock& block)
 
 void Win32Magnifier::drawGrid(const PixelBlock& block)
 {
-    const auto row = [this](int y) { return m_bits + std::ptrdiff_t(y) * kGridPixels; };
-    for (int y = 0; y < kGridPixels; ++y) {
-        std::uint32_t* line = row(y);
-        if (y % kZoom == 0) {
-            std::fill_n(line, kGridPixels, kGridLine);
-            continue;
-        }
-        for (int i = 0; i <= kSide; ++i)
-            line[i * kZoom] = kGridLine;
-    }
-    for (int cellRow = 0; cellRow < kSide; ++cellRow) {
-        for (int column = 0; column < kSide; ++column) {
-            const Module1::Colour pixel = block.at(column - kRadius, cellRow - kRadius);
-            const std::uint32_t colour
-                = pixel == Module1::kInvalidColour ? kOffScreen : dibPixel(pixel);
-            for (int y = 1; y < kZoom; ++y)
-                std::fill_n(row(cellRow * kZoom + y) + column * kZoom + 1, kZoom - 1, colour);
-        }
-    }
-    // The sampled pixel, framed dark on a light pixel and light on a dark one, with the other
-    // round it so the frame also stands out against its neighbours.
-    const Module1::Colour centre = block.centre();
-    const int red = int(centre & 0xFF);
-    const int green = int(centre >> 8 & 0xFF);
-    const int blue = int(centre >> 16 & 0xFF);
-    const bool light = 299 * red + 587 * green + 114 * blue > 140000;
-    const auto frame = [&](int inset, std::uint32_t colour) {
-        const int first = kRadius * kZoom - inset;
-        const int last = (kRadius + 1) * kZoom + inset;
-        std::fill_n(row(first) + first, last - first + 1, colour);
-        std::fill_n(row(last) + first, last - first + 1, colour);
-        for (int y = first; y <= last; ++y) {
-            row(y)[first] = colour;
-            row(y)[last] = colour;
-        }
-    };
-    frame(1, light ? 0xFFFFFF : 0x000000);
-    frame(0, light ? 0x000000 : 0xFFFFFF);
-    m_code = toWide(Module1::colourCode(centre));
+    // The DIB's pixels are xRRGGBB, as the grid draws them.
+    magnifier::drawGrid(block, kZoom, m_bits, kGridPixels);
+    m_code = toWide(Module1::colourCode(block.centre()));
 }
 
 void Win32Magnifier::paint()
@@ -210,28 +164,16 @@ void Win32Magnifier::paint()
 
 bool Win32Magnifier::Covers(const magnifier::Box& pixels) const
 {
-    if (shown() && m_box.intersects(pixels))
-        return true;
-    const ULONGLONG now = GetTickCount64();
-    return std::any_of(m_left.begin(), m_left.end(), [&](const Left& left) {
-        return now - left.at < ULONGLONG(kSettleMs) && left.box.intersects(pixels);
-    });
+    return (shown() && m_box.intersects(pixels))
+        || m_trail.covers(pixels, static_cast<long long>(GetTickCount64()));
 }
 
 void Win32Magnifier::PutAway()
 {
     if (!shown())
         return;
-    leave(m_box);
+    m_trail.leave(m_box, static_cast<long long>(GetTickCount64()));
     ShowWindow(m_window, SW_HIDE);
-}
-
-void Win32Magnifier::leave(const magnifier::Box& box)
-{
-    const ULONGLONG now = GetTickCount64();
-    std::erase_if(
-        m_left, [now](const Left& left) { return now - left.at >= ULONGLONG(kSettleMs); });
-    m_left.push_back({ box, now });
 }
 
 } // namespace win32

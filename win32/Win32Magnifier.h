@@ -4,6 +4,7 @@
 // pointer's monitor, in device pixels.
 #pragma once
 
+#include "MagnifierPicture.h"
 #include "Toolkit.h"
 #include "WindowsApi.h"
 
@@ -31,7 +32,6 @@ private:
     static LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void drawGrid(const PixelBlock& block);
     void paint();
-    void leave(const magnifier::Box& box);
     bool shown() const;
 
     Win32Toolkit& m_toolkit;
@@ -46,11 +46,7 @@ private:
     std::int32_t m_centreX = 0;
     std::int32_t m_centreY = 0;
     magnifier::Box m_box;
-    struct Left {
-        magnifier::Box box;
-        ULONGLONG at;
-    };
-    std::vector<Left> m_left;
+    magnifier::Trail m_trail { kSettleMs };
 };
 
 } // namespace win32

@@ -1,6 +1,6 @@
 // The magnifier's place beside the pointer: never over the pixels it shows, on the pointer's
 // monitor, below and to the right unless that leaves the monitor.
-#include "MagnifierPlace.h"
+#include "MagnifierPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -55,5 +55,50 @@ INSTANTIATE_TEST_SUITE_P(Pointers, MagnifierPlace,
         PlaceCase { "RightMonitorAtItsLeftEdge", 1280, 500, kRightMonitor, true, true },
         PlaceCase { "RightMonitorAtItsBottomRight", 3839, 2047, kRightMonitor, false, false }),
     [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+// ---- What it shows and where it has been --------------------------------------------------------
+
+namespace {
+
+TEST(MagnifierPicture, EachCellIsItsPixelBetweenGridLinesAndTheCentreIsFramed)
+{
+    constexpr int kZoom = 4;
+    // A 5 x 5 block: each pixel a colour of its own, the top left one off the screen.
+    PixelBlock block { 100, 100, 2, {} };
+    for (int i = 0; i < 25; ++i)
+        block.pixels.push_back(Module1::RGB(10 * i, 255 - 10 * i, 7));
+    block.pixels[0] = Module1::kInvalidColour;
+    const int side = magnifier::gridPixels(2, kZoom);
+    ASSERT_EQ(side, 21);
+    std::vector<std::uint32_t> grid(std::size_t(side * side), 0);
+    magnifier::drawGrid(block, kZoom, grid.data(), side);
+    const auto at = [&](int x, int y) { return grid[std::size_t(y * side + x)]; };
+    // Lines on every fourth row and column.
+    EXPECT_EQ(at(0, 5), 0xFFC8C8C8u);
+    EXPECT_EQ(at(5, 12), 0xFFC8C8C8u);
+    // Cell (3, 1) away from the centre's frame: pixel 1 * 5 + 3, as 0xFFRRGGBB.
+    EXPECT_EQ(at(3 * kZoom + 2, 1 * kZoom + 2), 0xFF000000u | 80u << 16 | 175u << 8 | 7u);
+    EXPECT_EQ(at(2, 2), 0xFF404040u) << "off the screen";
+    // The centre pixel, a dark one (120, 135, 7), framed white with black round it.
+    EXPECT_EQ(at(2 * kZoom, 2 * kZoom), 0xFFFFFFFFu);
+    EXPECT_EQ(at(2 * kZoom - 1, 2 * kZoom), 0xFF000000u);
+    EXPECT_EQ(at(2 * kZoom + 2, 2 * kZoom + 2), 0xFF000000u | 120u << 16 | 135u << 8 | 7u);
+}
+
+TEST(MagnifierTrail, APlaceLeftCoversItsPixelsUntilItHasSettled)
+{
+    magnifier::Trail trail(60);
+    const Box left { 10, 10, 20, 20 };
+    trail.leave(left, 1000);
+    EXPECT_TRUE(trail.covers({ 29, 29, 1, 1 }, 1059));
+    EXPECT_FALSE(trail.covers({ 30, 30, 5, 5 }, 1001)) << "beside it";
+    EXPECT_FALSE(trail.covers({ 29, 29, 1, 1 }, 1060)) << "settled";
+    // Leaving again keeps the recent place and forgets the settled one.
+    trail.leave({ 100, 100, 5, 5 }, 1100);
+    EXPECT_TRUE(trail.covers({ 101, 101, 1, 1 }, 1120));
+    EXPECT_FALSE(trail.covers({ 11, 11, 1, 1 }, 1120));
+}
 
 } // namespace
