@@ -448,7 +448,14 @@ TEST_F(WindowTest, EscapeGivesThePickUpAndRestoresThePickArea)
     dropper(0).press();
     dropper(0).move();
     EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(200, 10, 99));
+    // Put back as it was, not as the codes would parse: no change chain runs, and no queued
+    // event with it.
+    bool ranDuringEscape = false;
+    m_kit->post([&] { ranDuringEscape = true; });
     dropper(0).key(ui::Key::Escape);
+    EXPECT_FALSE(ranDuringEscape);
+    EXPECT_EQ(m_kit->queued(), 1u);
+    m_kit->DoEvents(ui::PendingEvents::All);
     EXPECT_EQ(capture(), before);
     EXPECT_EQ(m_kit->captured, nullptr);
     EXPECT_EQ(m_kit->pointer, ui::Picture::None);
@@ -540,7 +547,13 @@ TEST_F(WindowTest, StoringARowSavesItASecondLaterAndAtTheClose)
         button("CmdA4").click();
         EXPECT_EQ(w.LblsavCol(4)->BackColor(), RGB(255, 128, 0));
         EXPECT_EQ(w.TxtsavCol(4)->Text(), "#FF8000");
+        // The row's field has the focus with its new code selected, so a typed code replaces it.
         EXPECT_TRUE(w.TxtsavCol(4)->HasFocus());
+        EXPECT_EQ(w.TxtsavCol(4)->SelStart(), 0);
+        EXPECT_EQ(w.TxtsavCol(4)->SelLength(), 7);
+        field("TxtsavCol4").type("#0000FF");
+        EXPECT_EQ(w.LblsavCol(4)->BackColor(), RGB(0, 0, 255));
+        button("CmdA4").click();
         EXPECT_TRUE(w.saveDue());
         EXPECT_FALSE(std::filesystem::exists(m_dir / "Liked.Dat"));
         m_kit->advance(Frmmain::kSaveDelayMs);
