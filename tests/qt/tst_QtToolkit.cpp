@@ -11,15 +11,22 @@
 
 namespace {
 
-// Counts the paint events one widget receives while installed on it.
-struct PaintCounter : QObject {
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
+// Counts the paints of one windowless control while it lives.
+struct PaintCounter {
+    explicit PaintCounter(std::string name)
+        : name(std::move(name))
     {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
+        setItemPaintObserver([this](const QtItem& item) {
+            if (item.Name() == this->name)
+                ++paints;
+        });
     }
+    ~PaintCounter() { setItemPaintObserver({}); }
+    PaintCounter(const PaintCounter&) = delete;
+    PaintCounter& operator=(const PaintCounter&) = delete;
+
+    std::string name;
+    int paints = 0;
 };
 
 // Delivers everything posted, the window's update requests included.
@@ -68,8 +75,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(toolkit.form()));
         settle();
 
-        PaintCounter counter;
-        qtOf(label)->installEventFilter(&counter);
+        PaintCounter counter("Label1");
         for (int i = 0; i < holds; ++i)
             form->HoldRepaints();
         for (int i = 0; i < changes; ++i) {
@@ -90,7 +96,6 @@ private slots:
         label->SetCaption("after");
         settle();
         QCOMPARE(counter.paints, paintsAfter + 1);
-        qtOf(label)->removeEventFilter(&counter);
     }
 
     void aLoadedElementIsElementZeroAsItStandsHidden_data()
@@ -145,30 +150,39 @@ private slots:
         toolkit.form()->show();
 
         ui::Control* element = load();
-        QWidget* from = qtOf(first);
-        QWidget* to = qtOf(element);
-        QVERIFY(to);
         QCOMPARE(element->Name(), loaded);
-        QCOMPARE(to->objectName(), QString::fromStdString(loaded));
-        QCOMPARE(to->parentWidget(), from->parentWidget());
         QVERIFY(!element->Visible());
-        QVERIFY(to->isHidden());
         QCOMPARE(element->Bounds(), (ui::Rect { 3, 4, 81, 18 }));
-        QCOMPARE(to->font(), from->font());
-        QCOMPARE(to->palette(), from->palette());
-        QCOMPARE(to->focusPolicy(), from->focusPolicy());
         QVERIFY(!element->Enabled());
         QCOMPARE(element->ToolTipText(), std::string("a tip"));
-        QCOMPARE(to->testAttribute(Qt::WA_OpaquePaintEvent),
-            from->testAttribute(Qt::WA_OpaquePaintEvent));
-        QCOMPARE(to->style(), from->style());
+        QWidget* from = qtOf(first);
+        QWidget* to = qtOf(element);
+        if (kind == Kind::Swatch) {
+            // Windowless: an item of element 0's container, found by its name, painted as
+            // opaquely, in that container's font and palette.
+            QVERIFY(!to);
+            QCOMPARE(&itemOf(element)->host(), &itemOf(first)->host());
+            QCOMPARE(toolkit.find(loaded), element);
+            QCOMPARE(itemOf(element)->opaque(), itemOf(first)->opaque());
+        } else {
+            QVERIFY(to);
+            QCOMPARE(to->objectName(), QString::fromStdString(loaded));
+            QCOMPARE(to->parentWidget(), from->parentWidget());
+            QVERIFY(to->isHidden());
+            QCOMPARE(to->font(), from->font());
+            QCOMPARE(to->palette(), from->palette());
+            QCOMPARE(to->focusPolicy(), from->focusPolicy());
+            QCOMPARE(to->testAttribute(Qt::WA_OpaquePaintEvent),
+                from->testAttribute(Qt::WA_OpaquePaintEvent));
+            QCOMPARE(to->style(), from->style());
+        }
         switch (kind) {
         case Kind::Swatch: {
             auto* swatch = qtOf(dynamic_cast<ui::Swatch*>(element));
             QCOMPARE(swatch->BackColor(), Module1::RGB(1, 255, 0));
-            QCOMPARE(swatch->frameShape(), QFrame::Panel);
-            QCOMPARE(swatch->frameShadow(), QFrame::Sunken);
-            QCOMPARE(swatch->lineWidth(), 1);
+            // A single sunken border, as element 0's.
+            QVERIFY(swatch->bordered());
+            QCOMPARE(swatch->frameWidth(), 1);
             break;
         }
         case Kind::Field: {
@@ -186,7 +200,9 @@ private slots:
         }
         // Shown by the logic when it has placed it, it is shown.
         element->SetVisible(true);
-        QVERIFY(to->isVisible());
+        QVERIFY(element->Visible());
+        if (to)
+            QVERIFY(to->isVisible());
     }
 };
 
