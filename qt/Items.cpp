@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QToolTip>
+#include <QVarLengthArray>
 #include <QWidget>
 
 #include <algorithm>
@@ -42,6 +43,25 @@ void paintSwatch(QPainter& painter, const QRect& r, const QColor& fill, bool bor
     painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), sunken ? light : shadow);
 }
 
+QGlyphRun shapedRun(const QRawFont& raw, const QString& text)
+{
+    QGlyphRun run;
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    if (glyphs.size() != text.size() || glyphs.contains(0u))
+        return run;
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
+    QList<QPointF> positions;
+    qreal pen = 0;
+    for (const QPointF& advance : advances) {
+        positions.append(QPointF(pen, 0));
+        pen += advance.x();
+    }
+    run.setRawFont(raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    return run;
+}
+
 void drawShapedText(QPainter& painter, const QFont& font, const QString& text, QPointF origin,
     QGlyphRun& run, QString& shaped, QRawFont& raw)
 {
@@ -49,21 +69,7 @@ void drawShapedText(QPainter& painter, const QFont& font, const QString& text, Q
         if (!raw.isValid())
             raw = QRawFont::fromFont(font);
         shaped = text;
-        const QList<quint32> glyphs = raw.glyphIndexesForString(shaped);
-        run = QGlyphRun();
-        if (glyphs.size() == shaped.size() && !glyphs.contains(0u)) {
-            const QList<QPointF> advances
-                = raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
-            QList<QPointF> positions;
-            qreal pen = 0;
-            for (const QPointF& advance : advances) {
-                positions.append(QPointF(pen, 0));
-                pen += advance.x();
-            }
-            run.setRawFont(raw);
-            run.setGlyphIndexes(glyphs);
-            run.setPositions(positions);
-        }
+        run = shapedRun(raw, shaped);
     }
     if (run.isEmpty()) {
         painter.setFont(font);
@@ -169,15 +175,27 @@ void QtLabel::paint(QPainter& painter) const
 {
     const QRect r = rect();
     const QPalette pal = palette();
-    painter.setClipRect(r);
     if (m_style == ui::LabelStyle::Readout) {
         // Opaque, its background filled, its digits on the painter's fast path.
         painter.fillRect(r, pal.brush(QPalette::Window));
         painter.setPen(pal.color(QPalette::WindowText));
-        const QFontMetrics metrics(m_font);
-        const int baseline = (r.height() - metrics.height()) / 2 + metrics.ascent();
-        drawShapedText(painter, m_font, m_text, QPointF(r.left(), r.top() + baseline), m_shaped.run,
-            m_shaped.text, m_shaped.raw);
+        if (m_baselineFor != r.height()) {
+            const QFontMetrics metrics(m_font);
+            m_baseline = (r.height() - metrics.height()) / 2 + metrics.ascent();
+            m_baselineFor = r.height();
+        }
+        if (!m_raw.isValid())
+            m_raw = QRawFont::fromFont(m_font);
+        auto run = m_runs.constFind(m_text);
+        if (run == m_runs.constEnd())
+            run = m_runs.insert(m_text, shapedRun(m_raw, m_text));
+        const QPointF origin(r.left(), r.top() + m_baseline);
+        if (run->isEmpty()) {
+            painter.setFont(m_font);
+            painter.drawText(origin, m_text);
+        } else {
+            painter.drawGlyphRun(origin, *run);
+        }
     } else {
         if (m_style == ui::LabelStyle::Heading)
             painter.fillRect(r, pal.brush(QPalette::Window));
@@ -188,7 +206,6 @@ void QtLabel::paint(QPainter& painter) const
         widget().style()->drawItemText(
             &painter, r, alignment, pal, Enabled(), m_text, QPalette::WindowText);
     }
-    painter.setClipping(false);
 }
 
 QtSwatch::QtSwatch(ItemHost& host, std::string name, bool border)
@@ -315,30 +332,103 @@ QtItem* ItemHost::itemAt(QPoint point) const
     return nullptr;
 }
 
-void ItemHost::paintItems(QPaintEvent* event) const
+namespace {
+
+bool overlap(const QRect& a, const QRect& b)
 {
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom()
+        && b.top() <= a.bottom();
+}
+
+bool holds(const QRect& outer, const QRect& inner)
+{
+    return outer.left() <= inner.left() && inner.right() <= outer.right()
+        && outer.top() <= inner.top() && inner.bottom() <= outer.bottom();
+}
+
+} // namespace
+
+void ItemHost::paintItems(QPaintEvent* event, bool fillBackground) const
+{
+    // The region's rectangles, and the shown items in it, bottom first.
     const QRegion& region = event->region();
-    const QRect bounds = region.boundingRect();
+    const QVarLengthArray<QRect, 16> rects(region.begin(), region.end());
+    struct Hit {
+        const QtItem* item;
+        QRect place;
+        bool opaque;
+    };
+    QVarLengthArray<Hit, 16> hits;
+    for (const auto& held : m_items) {
+        const QRect place = held->rect();
+        if (held->shown() && !place.isEmpty()
+            && std::any_of(
+                rects.begin(), rects.end(), [&](const QRect& r) { return overlap(r, place); }))
+            hits.append({ held.get(), place, held->opaque() });
+    }
     QPainter painter;
-    for (std::size_t i = 0; i < m_items.size(); ++i) {
-        const QtItem& item = *m_items[i];
-        const QRect place = item.rect();
-        if (!item.Visible() || !place.intersects(bounds))
-            continue;
-        QRegion part = region.intersected(place);
-        // What the opaque items above cover needs no painting here.
-        for (std::size_t j = i + 1; j < m_items.size() && !part.isEmpty(); ++j) {
-            const QtItem& above = *m_items[j];
-            if (above.Visible() && above.opaque() && above.rect().intersects(place))
-                part -= above.rect();
+    if (fillBackground) {
+        // The window's background, where no opaque item will lie: mostly a sample's region is
+        // nothing but the places of the items it changed.
+        const bool allHeld = std::all_of(rects.begin(), rects.end(), [&](const QRect& r) {
+            return std::any_of(hits.begin(), hits.end(),
+                [&](const Hit& hit) { return hit.opaque && holds(hit.place, r); });
+        });
+        if (!allHeld) {
+            QRegion background = region;
+            for (const Hit& hit : hits) {
+                if (hit.opaque)
+                    background -= hit.place;
+            }
+            painter.begin(&m_widget);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            const QBrush brush = m_widget.palette().brush(QPalette::Window);
+            for (const QRect& r : background)
+                painter.fillRect(r, brush);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         }
-        if (part.isEmpty())
+    }
+    for (qsizetype i = 0; i < hits.size(); ++i) {
+        const QRect place = hits[i].place;
+        // What the opaque items above cover needs no painting here. Mostly each piece of the item
+        // in the region lies within one of them; otherwise the pieces left are worked out.
+        bool covered = true;
+        bool overlapped = false;
+        for (const QRect& r : rects) {
+            if (!overlap(r, place))
+                continue;
+            const QRect piece = r & place;
+            bool held = false;
+            for (qsizetype j = i + 1; j < hits.size() && !held; ++j) {
+                if (!hits[j].opaque)
+                    continue;
+                held = holds(hits[j].place, piece);
+                overlapped = overlapped || overlap(hits[j].place, piece);
+            }
+            if (!held) {
+                covered = false;
+                break;
+            }
+        }
+        // Only opaque items over a piece left can cover it together.
+        if (!covered && overlapped) {
+            QRegion part = region.intersected(place);
+            for (qsizetype j = i + 1; j < hits.size() && !part.isEmpty(); ++j) {
+                if (hits[j].opaque)
+                    part -= hits[j].place;
+            }
+            covered = part.isEmpty();
+        }
+        if (covered)
             continue;
         if (!painter.isActive())
             painter.begin(&m_widget);
-        item.paint(painter);
+        // Each item is clipped to its place, as a widget is; within the region a sample paints,
+        // that is one rectangle, which the painter fills and draws into on its fastest path.
+        painter.setClipRect(place);
+        hits[i].item->paint(painter);
         if (paintObserver())
-            paintObserver()(item);
+            paintObserver()(*hits[i].item);
     }
 }
 

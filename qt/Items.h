@@ -10,6 +10,7 @@
 
 #include <QFont>
 #include <QGlyphRun>
+#include <QHash>
 #include <QPalette>
 #include <QPointer>
 #include <QRawFont>
@@ -45,6 +46,8 @@ public:
     void SetToolTipText(const std::string& text) override { m_toolTip = text; }
     void ZOrder() override;
 
+    // Visible(), without a virtual call.
+    bool shown() const { return m_visible; }
     // The place in the container's pixels.
     QRect rect() const { return m_rect; }
     ItemHost& host() const { return m_host; }
@@ -52,7 +55,7 @@ public:
     QWidget& widget() const;
     // Whether the item covers every pixel of its place, so nothing beneath it needs painting.
     virtual bool opaque() const { return false; }
-    // Paints the item at its place, in the container's coordinates.
+    // Paints the item at its place, in the container's coordinates, the painter clipped to it.
     virtual void paint(QPainter& painter) const = 0;
     virtual void doubleClicked() { }
 
@@ -92,12 +95,12 @@ private:
     ui::LabelStyle m_style;
     QFont m_font;
     QString m_text;
-    // The readout's glyphs, laid out once per text.
-    mutable struct Shaped {
-        QGlyphRun run;
-        QString text;
-        QRawFont raw;
-    } m_shaped;
+    // The readout's glyphs, laid out once for each of the few texts it shows (the channel values),
+    // and its font's metrics, read once.
+    mutable QRawFont m_raw;
+    mutable QHash<QString, QGlyphRun> m_runs;
+    mutable int m_baseline = 0;
+    mutable int m_baselineFor = -1;
 };
 
 // A swatch: one colour value, with a single sunken border or none.
@@ -167,8 +170,8 @@ public:
 
 protected:
     // Paints the items in the event's region, leaving out those whose part of it the opaque items
-    // above them cover.
-    void paintItems(QPaintEvent* event) const;
+    // above them cover; first, if asked, the window's background where no opaque item lies.
+    void paintItems(QPaintEvent* event, bool fillBackground = false) const;
     // True when an item took the double-click or the tooltip.
     bool itemDoubleClick(QMouseEvent* event) const;
     bool itemToolTip(QHelpEvent* event) const;
@@ -198,5 +201,8 @@ void setItemPaintObserver(std::function<void(const QtItem&)> observer);
 // from glyphs laid out once.
 void paintSwatch(QPainter& painter, const QRect& r, const QColor& fill, bool border, bool sunken,
     const QPalette& palette);
+// The text as glyphs of the raw font, placed one after another; empty when the font lacks a
+// character.
+QGlyphRun shapedRun(const QRawFont& raw, const QString& text);
 void drawShapedText(QPainter& painter, const QFont& font, const QString& text, QPointF origin,
     QGlyphRun& run, QString& shaped, QRawFont& raw);

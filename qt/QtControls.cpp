@@ -94,6 +94,8 @@ QtForm::QtForm(std::string name)
     , QtControl(*this, std::move(name))
     , ItemHost(static_cast<QWidget&>(*this))
 {
+    // The window fills its own background, and only where no opaque item is about to be painted.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void QtForm::SetCaption(const std::string& title) { setWindowTitle(fromUtf8(title)); }
@@ -145,7 +147,7 @@ bool QtForm::event(QEvent* event)
     return QWidget::event(event);
 }
 
-void QtForm::paintEvent(QPaintEvent* event) { paintItems(event); }
+void QtForm::paintEvent(QPaintEvent* event) { paintItems(event, true); }
 
 void QtForm::mouseDoubleClickEvent(QMouseEvent* event)
 {
