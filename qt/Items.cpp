@@ -129,8 +129,8 @@ QWidget& QtItem::widget() const { return m_host.widget(); }
 
 void QtItem::repaint() const
 {
-    if (m_visible && !m_rect.isEmpty())
-        m_host.widget().update(m_rect);
+    if (m_visible)
+        m_host.requestPaint(m_rect);
 }
 
 QPalette QtItem::palette() const
@@ -177,8 +177,15 @@ void QtLabel::paint(QPainter& painter) const
     const QPalette pal = palette();
     if (m_style == ui::LabelStyle::Readout) {
         // Opaque, its background filled, its digits on the painter's fast path.
-        painter.fillRect(r, pal.brush(QPalette::Window));
-        painter.setPen(pal.color(QPalette::WindowText));
+        const QBrush& background = pal.brush(QPalette::Window);
+        if (background.style() == Qt::SolidPattern)
+            painter.fillRect(r, background.color());
+        else
+            painter.fillRect(r, background);
+        // The painter starts with the window's text colour, which is the readout's.
+        const QColor ink = pal.color(QPalette::WindowText);
+        if (painter.pen().style() != Qt::SolidLine || painter.pen().color() != ink)
+            painter.setPen(ink);
         if (m_baselineFor != r.height()) {
             const QFontMetrics metrics(m_font);
             m_baseline = (r.height() - metrics.height()) / 2 + metrics.ascent();
@@ -258,10 +265,34 @@ ItemHost::ItemHost(QWidget& widget)
 
 ItemHost::~ItemHost() = default;
 
-void ItemHost::requestPaint(const QRect& rect) const
+void ItemHost::requestPaint(const QRect& rect)
 {
-    if (!rect.isEmpty())
-        m_widget.update(rect);
+    if (rect.isEmpty())
+        return;
+    if (!m_waitsKnown) {
+        m_waits = dynamic_cast<RepaintWaits*>(m_widget.window());
+        m_waitsKnown = true;
+    }
+    if (m_waits && m_waits->holdingRepaints()) {
+        if (m_waiting.isEmpty())
+            m_waits->waitToRepaint(*this);
+        m_waiting.append(rect);
+        return;
+    }
+    m_widget.update(rect);
+}
+
+void ItemHost::askWaitingRepaints()
+{
+    if (m_waiting.size() == 1) {
+        m_widget.update(m_waiting.front());
+    } else if (!m_waiting.isEmpty()) {
+        QRegion places;
+        for (const QRect& place : m_waiting)
+            places += place;
+        m_widget.update(places);
+    }
+    m_waiting.clear();
 }
 
 void ItemHost::raise(const QtItem& item)

@@ -16,6 +16,7 @@
 #include <QRawFont>
 #include <QRect>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <functional>
 #include <memory>
@@ -28,6 +29,19 @@ class QPaintEvent;
 class QPainter;
 class QWidget;
 class ItemHost;
+
+// The window's hold on its repaints as its containers see it: while it holds them, the places
+// their items ask to repaint wait in the container, which asks for them all at once when the
+// window lets it.
+class RepaintWaits {
+public:
+    virtual bool holdingRepaints() const = 0;
+    // The container has places waiting; the window calls its askWaitingRepaints when the hold ends.
+    virtual void waitToRepaint(ItemHost& host) = 0;
+
+protected:
+    ~RepaintWaits() = default;
+};
 
 // What every windowless control has: its place, visibility, state and tooltip, kept here rather
 // than in a widget.
@@ -165,6 +179,10 @@ public:
     void widgetRaised(QWidget* widget);
     // An item's place or visibility changed.
     void itemChanged(const QtItem& item);
+    // Repaints the place, now or, while the window holds its repaints, when the hold ends.
+    void requestPaint(const QRect& rect);
+    // Asks for the repaints that waited for the window's hold to end, all at once.
+    void askWaitingRepaints();
     // The topmost shown item at a point of the container.
     QtItem* itemAt(QPoint point) const;
 
@@ -177,8 +195,6 @@ protected:
     bool itemToolTip(QHelpEvent* event) const;
 
 private:
-    void requestPaint(const QRect& rect) const;
-
     // Leaves each child widget out of the places of the items above it.
     void updateMasks();
 
@@ -191,6 +207,10 @@ private:
     };
     std::vector<Over> m_over;
     std::vector<QPointer<QWidget>> m_masked;
+    // The window's hold, looked up on the first repaint, and the places waiting for it.
+    RepaintWaits* m_waits = nullptr;
+    bool m_waitsKnown = false;
+    QVarLengthArray<QRect, 8> m_waiting;
 };
 
 // Reports every item painted, for the tests that check a change repaints only what it changed;

@@ -124,6 +124,8 @@ void QtForm::ReleaseRepaints()
 {
     if (m_repaintHolds == 0 || --m_repaintHolds > 0)
         return;
+    for (ItemHost* host : std::exchange(m_waitingHosts, {}))
+        host->askWaitingRepaints();
     // Qt posts no further request while it waits for the one swallowed: this one is it.
     if (std::exchange(m_repaintHeld, false))
         QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);

@@ -63,7 +63,11 @@ protected:
 // The window, which paints its windowless controls beneath its child widgets. A close runs the
 // query-unload handler and then goes ahead; while repaints are held, Qt's update requests are
 // swallowed and one is posted when the last hold ends.
-class QtForm : public QWidget, public QtControl, public ItemHost, public ui::Form {
+class QtForm : public QWidget,
+               public QtControl,
+               public ItemHost,
+               public RepaintWaits,
+               public ui::Form {
     Q_OBJECT
 public:
     explicit QtForm(std::string name);
@@ -76,6 +80,8 @@ public:
     void HoldRepaints() override;
     void ReleaseRepaints() override;
     std::string DesktopParentHandle() const override;
+    bool holdingRepaints() const override { return m_repaintHolds > 0; }
+    void waitToRepaint(ItemHost& host) override { m_waitingHosts.push_back(&host); }
 
 protected:
     bool event(QEvent* event) override;
@@ -90,6 +96,7 @@ private:
     std::function<void()> m_hidden;
     int m_repaintHolds = 0;
     bool m_repaintHeld = false;
+    std::vector<ItemHost*> m_waitingHosts;
 };
 
 // A code field. Qt's textChanged is the Change: raised inside setText, and only for a new text.
