@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 #include <functional>
 
@@ -203,6 +205,55 @@ private slots:
         QVERIFY(element->Visible());
         if (to)
             QVERIFY(to->isVisible());
+    }
+
+    void windowlessControlsAnswerThroughTheirContainerTopmostFirst()
+    {
+        QtToolkit toolkit;
+        ui::Form* form = toolkit.CreateForm("Frmmain");
+        form->SetClientArea({ 40, 40, 200, 120 });
+        ui::Container* box = toolkit.CreatePictureBox(form, "Pic");
+        box->Move({ 10, 10, 150, 90 });
+        ui::Swatch* under = toolkit.CreateSwatch(box, "Lblcolor0", false);
+        under->Move({ 5, 5, 40, 20 });
+        ui::Swatch* over = under->Load("Lblcolor1");
+        over->Move({ 25, 5, 40, 20 });
+        over->SetVisible(true);
+        int underClicks = 0;
+        int overClicks = 0;
+        under->OnDblClick([&] { ++underClicks; });
+        over->OnDblClick([&] { ++overClicks; });
+        under->SetToolTipText("under");
+        toolkit.form()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(toolkit.form()));
+        QWidget* container = qtOf(static_cast<ui::Control*>(box));
+        QVERIFY(container);
+
+        // Where both lie, the one loaded later is on top; elsewhere each answers alone.
+        QTest::mouseDClick(container, Qt::LeftButton, {}, QPoint(30, 10));
+        QCOMPARE(overClicks, 1);
+        QCOMPARE(underClicks, 0);
+        QTest::mouseDClick(container, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(underClicks, 1);
+        // Brought to the front, the other one answers there.
+        under->ZOrder();
+        QTest::mouseDClick(container, Qt::LeftButton, {}, QPoint(30, 10));
+        QCOMPARE(underClicks, 2);
+        QCOMPARE(overClicks, 1);
+        // Hidden, it answers nothing.
+        under->SetVisible(false);
+        QTest::mouseDClick(container, Qt::LeftButton, {}, QPoint(30, 10));
+        QCOMPARE(overClicks, 2);
+        QCOMPARE(underClicks, 2);
+
+        // The tooltip of the control under the pointer.
+        under->SetVisible(true);
+        const QPoint at(10, 10);
+        QHelpEvent help(QEvent::ToolTip, at, container->mapToGlobal(at));
+        QCoreApplication::sendEvent(container, &help);
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QString("under"));
+        QToolTip::hideText();
     }
 };
 
