@@ -255,6 +255,30 @@ private slots:
         QCOMPARE(QToolTip::text(), QString("under"));
         QToolTip::hideText();
     }
+
+    void anOpaqueItemRaisedOverAWidgetKeepsItsPlace()
+    {
+        QtToolkit toolkit;
+        ui::Form* form = toolkit.CreateForm("Frmmain");
+        form->SetClientArea({ 40, 40, 200, 120 });
+        ui::Container* box = toolkit.CreatePictureBox(form, "Pic");
+        box->Move({ 10, 30, 150, 60 });
+        ui::Label* heading = toolkit.CreateLabel(form, "Label1", ui::LabelStyle::Heading);
+        heading->Move({ 20, 20, 60, 17 });
+        QWidget* widget = qtOf(static_cast<ui::Control*>(box));
+        QVERIFY(widget->mask().isEmpty());
+        // Raised, the heading's lower rows lie over the box, which leaves them to it.
+        heading->ZOrder();
+        QCOMPARE(widget->mask(), QRegion(widget->rect()) - QRegion(10, -10, 60, 17));
+        // Moved off the box, the box is whole again; moved back, it gives the place up again.
+        heading->Move({ 20, 5, 60, 17 });
+        QVERIFY(widget->mask().isEmpty());
+        heading->Move({ 20, 20, 60, 17 });
+        QVERIFY(!widget->mask().isEmpty());
+        // The box brought to the front stands over the heading.
+        box->ZOrder();
+        QVERIFY(widget->mask().isEmpty());
+    }
 };
 
 QTEST_MAIN(TestQtToolkit)
