@@ -443,12 +443,12 @@ void ItemHost::paintItems(QPaintEvent* event, bool fillBackground) const
         }
         // Only opaque items over a piece left can cover it together.
         if (!covered && overlapped) {
-            QRegion part = region.intersected(place);
-            for (qsizetype j = i + 1; j < hits.size() && !part.isEmpty(); ++j) {
+            QRegion uncovered = region.intersected(place);
+            for (qsizetype j = i + 1; j < hits.size() && !uncovered.isEmpty(); ++j) {
                 if (hits[j].opaque)
-                    part -= hits[j].place;
+                    uncovered -= hits[j].place;
             }
-            covered = part.isEmpty();
+            covered = uncovered.isEmpty();
         }
         if (covered)
             continue;

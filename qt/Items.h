@@ -187,7 +187,7 @@ public:
     QtItem* itemAt(QPoint point) const;
 
 protected:
-    // Paints the items in the event's region, leaving out those whose part of it the opaque items
+    // Paints the items in the event's region, leaving out those whose share of it the opaque items
     // above them cover; first, if asked, the window's background where no opaque item lies.
     void paintItems(QPaintEvent* event, bool fillBackground = false) const;
     // True when an item took the double-click or the tooltip.
