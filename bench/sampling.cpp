@@ -776,8 +776,9 @@ FloodResult flood(
     const Frmmain& logic = window.logic();
     const Colour other = logic.Lblckcol[1]->BackColor();
     const QString code = QString::fromStdString(Module1::colourCode(expected));
-    const QWidget* swatchA = qtOf(logic.Lblckcol[0]);
-    const QPoint swatch = swatchA->mapToGlobal(swatchA->rect().center());
+    // A's swatch is windowless: its centre on the screen is its container's point.
+    const QtItem* swatchA = itemOf(logic.Lblckcol[0]);
+    const QPoint swatch = swatchA->widget().mapToGlobal(swatchA->rect().center());
     auto right = [&] {
         return logic.Lblckcol[0]->BackColor() == expected
             && qtOf(logic.TxtBGR_WEB[0])->text() == code

@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include "ColourValue.h"
+#include "Items.h"
 #include "Toolkit.h"
 
 #include <QKeyEvent>
@@ -47,17 +48,9 @@ void ColourLabel::mouseDoubleClickEvent(QMouseEvent* event)
 void ColourLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QRect r = rect();
-    painter.fillRect(r, qColorFromValue(m_backColor));
-    if (frameShape() != QFrame::Panel || lineWidth() <= 0)
-        return;
-    const QColor shadow = palette().color(QPalette::Dark);
-    const QColor light = palette().color(QPalette::Light);
-    const bool sunken = frameShadow() == QFrame::Sunken;
-    painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), sunken ? shadow : light);
-    painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), sunken ? shadow : light);
-    painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), sunken ? light : shadow);
-    painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), sunken ? light : shadow);
+    paintSwatch(painter, rect(), qColorFromValue(m_backColor),
+        frameShape() == QFrame::Panel && lineWidth() > 0, frameShadow() == QFrame::Sunken,
+        palette());
 }
 
 ReadoutLabel::ReadoutLabel(QWidget* parent)
@@ -73,30 +66,7 @@ void ReadoutLabel::paintEvent(QPaintEvent*)
     painter.setPen(palette().color(QPalette::WindowText));
     const QFontMetrics metrics(font());
     const int baseline = (height() - metrics.height()) / 2 + metrics.ascent();
-    if (m_shaped != text() || !m_raw.isValid()) {
-        if (!m_raw.isValid())
-            m_raw = QRawFont::fromFont(font());
-        m_shaped = text();
-        const QList<quint32> glyphs = m_raw.glyphIndexesForString(m_shaped);
-        m_run = QGlyphRun();
-        if (glyphs.size() == m_shaped.size() && !glyphs.contains(0u)) {
-            const QList<QPointF> advances
-                = m_raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
-            QList<QPointF> positions;
-            qreal pen = 0;
-            for (const QPointF& advance : advances) {
-                positions.append(QPointF(pen, 0));
-                pen += advance.x();
-            }
-            m_run.setRawFont(m_raw);
-            m_run.setGlyphIndexes(glyphs);
-            m_run.setPositions(positions);
-        }
-    }
-    if (m_run.isEmpty())
-        painter.drawText(QPointF(0, baseline), text());
-    else
-        painter.drawGlyphRun(QPointF(0, baseline), m_run);
+    drawShapedText(painter, font(), text(), QPointF(0, baseline), m_run, m_shaped, m_raw);
 }
 
 void ReadoutLabel::changeEvent(QEvent* event)

@@ -1,7 +1,8 @@
-// The few widget kinds the main window needs beyond Qt's own: a label whose background is a
-// colour value and that reports double-clicks, a readout drawn on the fast path, the warning mark,
-// the code fields' style, and an image that reports presses, moves and releases with the button
-// state as the window's handlers read it.
+// The few widget kinds the main window needs beyond Qt's own: the warning mark and an image that
+// reports presses, moves and releases with the button state as the window's handlers read it.
+// The window's swatches and readouts are windowless (Items.h); the widgets of the same look here,
+// a label whose background is a colour value and a readout drawn on the fast path, paint as they
+// do and serve where a widget is wanted (the benchmark's plain Qt window).
 #pragma once
 
 #include "Module1.h"

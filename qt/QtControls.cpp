@@ -5,7 +5,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QHideEvent>
+#include <QMouseEvent>
 
 namespace {
 
@@ -22,15 +24,6 @@ void copyCommon(const QWidget& from, QWidget& to)
     to.setAttribute(Qt::WA_OpaquePaintEvent, from.testAttribute(Qt::WA_OpaquePaintEvent));
     if (from.testAttribute(Qt::WA_SetStyle))
         to.setStyle(from.style());
-}
-
-void copyLabel(const QLabel& from, QLabel& to)
-{
-    to.setFrameShape(from.frameShape());
-    to.setFrameShadow(from.frameShadow());
-    to.setLineWidth(from.lineWidth());
-    to.setAlignment(from.alignment());
-    to.setText(from.text());
 }
 
 QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
@@ -67,18 +60,42 @@ std::string QtControl::ToolTipText() const { return m_widget.toolTip().toStdStri
 
 void QtControl::SetToolTipText(const std::string& text) { m_widget.setToolTip(fromUtf8(text)); }
 
-void QtControl::ZOrder() { m_widget.raise(); }
+void QtControl::ZOrder()
+{
+    m_widget.raise();
+    if (auto* host = dynamic_cast<ItemHost*>(m_widget.parentWidget()))
+        host->widgetRaised(&m_widget);
+}
 
 QtContainer::QtContainer(QWidget* parent, std::string name)
     : QWidget(parent)
     , QtControl(*this, std::move(name))
+    , ItemHost(static_cast<QWidget&>(*this))
 {
+}
+
+bool QtContainer::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && itemToolTip(static_cast<QHelpEvent*>(event)))
+        return true;
+    return QWidget::event(event);
+}
+
+void QtContainer::paintEvent(QPaintEvent* event) { paintItems(event); }
+
+void QtContainer::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!itemDoubleClick(event))
+        QWidget::mouseDoubleClickEvent(event);
 }
 
 QtForm::QtForm(std::string name)
     : QWidget(nullptr)
     , QtControl(*this, std::move(name))
+    , ItemHost(static_cast<QWidget&>(*this))
 {
+    // The window fills its own background, and only where no opaque item is about to be painted.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void QtForm::SetCaption(const std::string& title) { setWindowTitle(fromUtf8(title)); }
@@ -107,6 +124,8 @@ void QtForm::ReleaseRepaints()
 {
     if (m_repaintHolds == 0 || --m_repaintHolds > 0)
         return;
+    for (ItemHost* host : std::exchange(m_waitingHosts, {}))
+        host->askWaitingRepaints();
     // Qt posts no further request while it waits for the one swallowed: this one is it.
     if (std::exchange(m_repaintHeld, false))
         QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
@@ -125,7 +144,17 @@ bool QtForm::event(QEvent* event)
         m_repaintHeld = true;
         return true;
     }
+    if (event->type() == QEvent::ToolTip && itemToolTip(static_cast<QHelpEvent*>(event)))
+        return true;
     return QWidget::event(event);
+}
+
+void QtForm::paintEvent(QPaintEvent* event) { paintItems(event, true); }
+
+void QtForm::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!itemDoubleClick(event))
+        QWidget::mouseDoubleClickEvent(event);
 }
 
 void QtForm::changeEvent(QEvent* event)
@@ -147,26 +176,6 @@ void QtForm::closeEvent(QCloseEvent* event)
     if (m_queryUnload)
         m_queryUnload();
     event->accept();
-}
-
-QtSwatch::QtSwatch(QWidget* parent, std::string name)
-    : ColourLabel(parent)
-    , QtControl(*this, std::move(name))
-{
-    connect(this, &ColourLabel::doubleClicked, this, [this] {
-        if (m_dblClick)
-            m_dblClick();
-    });
-}
-
-ui::Swatch* QtSwatch::Load(const std::string& name)
-{
-    auto* element = new QtSwatch(parentWidget(), name);
-    copyCommon(*this, *element);
-    copyLabel(*this, *element);
-    element->setBackColor(BackColor());
-    element->hide();
-    return element;
 }
 
 QtTextField::QtTextField(QWidget* parent, std::string name)

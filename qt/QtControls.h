@@ -7,10 +7,9 @@
 
 #include "CodeField.h"
 #include "Controls.h"
+#include "Items.h"
 #include "Toolkit.h"
 
-#include <QFontMetrics>
-#include <QLabel>
 #include <QPushButton>
 #include <QWidget>
 
@@ -40,7 +39,7 @@ private:
     std::string m_name;
 };
 
-// A control that is nothing but its widget: the scroll bar, a rule, the warning mark.
+// A control that is nothing but its widget: the scroll bar, the warning mark.
 template <typename Widget> class QtPlainControl : public Widget, public QtControl {
 public:
     QtPlainControl(QWidget* parent, std::string name)
@@ -50,15 +49,25 @@ public:
     }
 };
 
-// A frame or a picture box.
-class QtContainer : public QWidget, public QtControl, public ui::Container {
+// A frame or a picture box. It paints its windowless controls beneath its child widgets.
+class QtContainer : public QWidget, public QtControl, public ItemHost, public ui::Container {
 public:
     QtContainer(QWidget* parent, std::string name);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
-// The window. A close runs the query-unload handler and then goes ahead; while repaints are held,
-// Qt's update requests are swallowed and one is posted when the last hold ends.
-class QtForm : public QWidget, public QtControl, public ui::Form {
+// The window, which paints its windowless controls beneath its child widgets. A close runs the
+// query-unload handler and then goes ahead; while repaints are held, Qt's update requests are
+// swallowed and one is posted when the last hold ends.
+class QtForm : public QWidget,
+               public QtControl,
+               public ItemHost,
+               public RepaintWaits,
+               public ui::Form {
     Q_OBJECT
 public:
     explicit QtForm(std::string name);
@@ -71,52 +80,23 @@ public:
     void HoldRepaints() override;
     void ReleaseRepaints() override;
     std::string DesktopParentHandle() const override;
+    bool holdingRepaints() const override { return m_repaintHolds > 0; }
+    void waitToRepaint(ItemHost& host) override { m_waitingHosts.push_back(&host); }
 
 protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     std::function<void()> m_queryUnload;
     std::function<void()> m_hidden;
     int m_repaintHolds = 0;
     bool m_repaintHeld = false;
-};
-
-// A caption, on a QLabel or on one of its fast-painting kinds (ReadoutLabel).
-template <typename LabelWidget>
-class QtLabel : public LabelWidget, public QtControl, public ui::Label {
-public:
-    QtLabel(QWidget* parent, std::string name)
-        : LabelWidget(parent)
-        , QtControl(*this, std::move(name))
-    {
-    }
-
-    std::string Caption() const override { return this->text().toStdString(); }
-    void SetCaption(const std::string& text) override
-    {
-        this->setText(QString::fromStdString(text));
-    }
-    int CaptionWidth() const override
-    {
-        return QFontMetrics(this->font()).horizontalAdvance(this->text());
-    }
-};
-
-class QtSwatch : public ColourLabel, public QtControl, public ui::Swatch {
-public:
-    QtSwatch(QWidget* parent, std::string name);
-
-    Module1::Colour BackColor() const override { return ColourLabel::BackColor(); }
-    void SetBackColor(Module1::Colour value) override { setBackColor(value); }
-    void OnDblClick(std::function<void()> handler) override { m_dblClick = std::move(handler); }
-    ui::Swatch* Load(const std::string& name) override;
-
-private:
-    std::function<void()> m_dblClick;
+    std::vector<ItemHost*> m_waitingHosts;
 };
 
 // A code field. Qt's textChanged is the Change: raised inside setText, and only for a new text.
@@ -180,8 +160,12 @@ ui::Key keyOf(int qtKey);
 // The widget of a control this toolkit made, for Qt's own tests and tools; null for any other.
 inline QWidget* qtOf(ui::Control* control) { return dynamic_cast<QWidget*>(control); }
 inline QtForm* qtOf(ui::Form* form) { return dynamic_cast<QtForm*>(form); }
-inline QLabel* qtOf(ui::Label* label) { return dynamic_cast<QLabel*>(label); }
+// Captions, readouts, swatches and rules are windowless: items of their container.
+inline QtItem* itemOf(ui::Control* control) { return dynamic_cast<QtItem*>(control); }
+inline QtLabel* qtOf(ui::Label* label) { return dynamic_cast<QtLabel*>(label); }
 inline QtSwatch* qtOf(ui::Swatch* swatch) { return dynamic_cast<QtSwatch*>(swatch); }
+// The container that paints a control's items: the form, a frame or a picture box.
+inline ItemHost* hostOf(ui::Container* container) { return dynamic_cast<ItemHost*>(container); }
 inline QtTextField* qtOf(ui::TextField* field) { return dynamic_cast<QtTextField*>(field); }
 inline QtButton* qtOf(ui::Button* button) { return dynamic_cast<QtButton*>(button); }
 inline QtImage* qtOf(ui::Image* image) { return dynamic_cast<QtImage*>(image); }

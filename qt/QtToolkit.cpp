@@ -12,6 +12,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -79,38 +80,17 @@ ui::Container* QtToolkit::CreatePictureBox(ui::Container* parent, const std::str
 ui::Label* QtToolkit::CreateLabel(
     ui::Container* parent, const std::string& name, ui::LabelStyle style)
 {
-    QWidget* container = widgetOf(parent);
-    switch (style) {
-    case ui::LabelStyle::Plain:
-        return new QtLabel<QLabel>(container, name);
-    case ui::LabelStyle::Caption: {
-        auto* label = new QtLabel<QLabel>(container, name);
-        label->setFont(captionFont(container->font()));
-        return label;
-    }
-    case ui::LabelStyle::Heading: {
-        auto* label = new QtLabel<QLabel>(container, name);
-        label->setFont(captionFont(container->font()));
-        label->setAlignment(Qt::AlignCenter);
-        label->setAutoFillBackground(true);
-        return label;
-    }
-    case ui::LabelStyle::Readout:
-        return new QtLabel<ReadoutLabel>(container, name);
-    }
-    return nullptr;
+    ItemHost& host = *hostOf(parent);
+    const QFont font = style == ui::LabelStyle::Caption || style == ui::LabelStyle::Heading
+        ? captionFont(host.widget().font())
+        : host.widget().font();
+    return host.add(std::make_unique<QtLabel>(host, name, style, font));
 }
 
 ui::Swatch* QtToolkit::CreateSwatch(ui::Container* parent, const std::string& name, bool border)
 {
-    auto* swatch = new QtSwatch(widgetOf(parent), name);
-    if (border) {
-        swatch->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        swatch->setLineWidth(1);
-    } else {
-        swatch->setFrameStyle(QFrame::NoFrame);
-    }
-    return swatch;
+    ItemHost& host = *hostOf(parent);
+    return host.add(std::make_unique<QtSwatch>(host, name, border));
 }
 
 ui::TextField* QtToolkit::CreateTextField(ui::Container* parent, const std::string& name)
@@ -150,12 +130,10 @@ ui::Control* QtToolkit::CreateScrollBar(ui::Container* parent, const std::string
 
 ui::Control* QtToolkit::CreateLine(ui::Container* parent, const std::string& name, bool light)
 {
-    auto* line = new QtPlainControl<QFrame>(widgetOf(parent), name);
-    line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, pal.color(light ? QPalette::Light : QPalette::Mid));
-    line->setPalette(pal);
-    return line;
+    ItemHost& host = *hostOf(parent);
+    const QColor colour
+        = host.widget().palette().color(QPalette::Active, light ? QPalette::Light : QPalette::Mid);
+    return host.add(std::make_unique<QtLine>(host, name, colour));
 }
 
 ui::Control* QtToolkit::CreateWarningMark(ui::Container* parent, const std::string& name)
@@ -171,6 +149,35 @@ std::unique_ptr<ui::Timer> QtToolkit::CreateTimer(int milliseconds, std::functio
 std::unique_ptr<ui::Magnifier> QtToolkit::CreateMagnifier()
 {
     return std::make_unique<Magnifier>(m_form.get());
+}
+
+std::vector<ui::Control*> QtToolkit::controls() const
+{
+    std::vector<ui::Control*> all;
+    if (!m_form)
+        return all;
+    all.push_back(m_form.get());
+    std::vector<ItemHost*> hosts { m_form.get() };
+    for (QWidget* widget : m_form->findChildren<QWidget*>()) {
+        if (auto* control = dynamic_cast<ui::Control*>(widget))
+            all.push_back(control);
+        if (auto* host = dynamic_cast<ItemHost*>(widget))
+            hosts.push_back(host);
+    }
+    for (ItemHost* host : hosts) {
+        for (const auto& item : host->items())
+            all.push_back(item.get());
+    }
+    return all;
+}
+
+ui::Control* QtToolkit::find(const std::string& name) const
+{
+    for (ui::Control* control : controls()) {
+        if (control->Name() == name)
+            return control;
+    }
+    return nullptr;
 }
 
 void QtToolkit::DoEvents(ui::PendingEvents which)

@@ -12,6 +12,8 @@
 #include <QPoint>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class QtForm;
 
@@ -24,6 +26,10 @@ public:
 
     // The window, once CreateForm has made it.
     QtForm* form() const { return m_form.get(); }
+    // Every control made, the window first, widgets and windowless ones alike, for tests and
+    // tools; and the one of a design name ("Lblcolor5"), or null.
+    std::vector<ui::Control*> controls() const;
+    ui::Control* find(const std::string& name) const;
 
     ui::Form* CreateForm(const std::string& name) override;
     ui::Container* CreateFrame(ui::Container* parent, const std::string& name) override;

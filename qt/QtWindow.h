@@ -25,6 +25,8 @@ public:
     // The window to show and close.
     QWidget* widget() const;
     Frmmain& logic() { return m_logic; }
+    // The controls by their design names, windowless ones included.
+    const QtToolkit& toolkit() const { return m_toolkit; }
     const Frmmain& logic() const { return m_logic; }
 
 private:

@@ -280,9 +280,12 @@ private slots:
 
         const QColor colour(18, 52, 86);
         qtOf(m_window->logic().TxtBGR_WEB[0])->setText(colour.name());
-        ColourLabel* swatch = qtOf(m_window->logic().Lblckcol[0]);
+        QtSwatch* swatch = qtOf(m_window->logic().Lblckcol[0]);
         QCOMPARE(swatch->BackColor(), valueFromQColor(colour));
-        const QRect area = deviceRect(swatch, swatch->contentsRect());
+        // Windowless: its place within the frame is in its container's pixels.
+        const int border = swatch->frameWidth();
+        const QRect area = deviceRect(
+            &swatch->widget(), swatch->rect().adjusted(border, border, -border, -border));
         QVERIFY(area.width() >= 2 && area.height() >= 2);
         // One device pixel in from each edge is the swatch's colour everywhere; one device pixel
         // out beyond the frame is not, at any edge's midpoint.
@@ -337,7 +340,7 @@ private slots:
         QVERIFY(!windowArea.intersects(QRect(origin, QSize(kCells, kCells))));
 
         ImageControl* img = qtOf(m_window->logic().Img[std::size_t(dropper)]);
-        ColourLabel* swatch = qtOf(m_window->logic().Lblckcol[std::size_t(dropper)]);
+        QtSwatch* swatch = qtOf(m_window->logic().Lblckcol[std::size_t(dropper)]);
         const QPoint start = devicePoint(img, QPointF(22, 22));
         QVERIFY(fakeMotion(start.x(), start.y()));
         QVERIFY(fakeButton(1, true));

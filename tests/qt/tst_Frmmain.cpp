@@ -9,6 +9,7 @@
 #include "mPlFile.h"
 
 #include <QColorDialog>
+#include <QPaintEvent>
 #include <QRawFont>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -36,7 +37,17 @@ TwipsRect twipsGeometry(const QWidget* widget)
         twipsFromPixels(r.height()) };
 }
 
-// The window on Qt, its controls seen as the Qt widgets they are.
+// A control's place within its container in twips, a windowless one's as a widget's.
+TwipsRect twipsGeometry(const ui::Control* control)
+{
+    const ui::Rect r = control->Bounds();
+    return { twipsFromPixels(r.left), twipsFromPixels(r.top), twipsFromPixels(r.width),
+        twipsFromPixels(r.height) };
+}
+
+QRect qRect(const ui::Rect& r) { return { r.left, r.top, r.width, r.height }; }
+
+// The window on Qt, its controls seen as the Qt widgets or windowless items they are.
 class Window : public QtWindow {
 public:
     using QtWindow::QtWindow;
@@ -44,15 +55,15 @@ public:
     QWidget* form() const { return widget(); }
     QWidget* Pic() { return qtOf(logic().Pic); }
     QScrollBar* VScl() { return dynamic_cast<QScrollBar*>(logic().VScl); }
-    QLabel* Label1() { return qtOf(logic().Label1); }
+    QtLabel* Label1() { return qtOf(logic().Label1); }
     QtImage* Imgbak() { return qtOf(logic().Imgbak); }
     QWidget* unsavedMark() { return qtOf(logic().unsavedMark); }
     QtImage* Img(std::size_t i) { return qtOf(logic().Img.at(i)); }
-    QLabel* LblCK(std::size_t i) { return qtOf(logic().LblCK.at(i)); }
+    QtLabel* LblCK(std::size_t i) { return qtOf(logic().LblCK.at(i)); }
     QtSwatch* Lblckcol(std::size_t i) { return qtOf(logic().Lblckcol.at(i)); }
     QtTextField* TxtBGR_WEB(std::size_t i) { return qtOf(logic().TxtBGR_WEB.at(i)); }
-    QLabel* Label2(std::size_t i) { return qtOf(logic().Label2.at(i)); }
-    QLabel* LblRGB(std::size_t i) { return qtOf(logic().LblRGB.at(i)); }
+    QtLabel* Label2(std::size_t i) { return qtOf(logic().Label2.at(i)); }
+    QtLabel* LblRGB(std::size_t i) { return qtOf(logic().LblRGB.at(i)); }
     QtButton* CmdA(int k) { return qtOf(logic().CmdA(k)); }
     QtButton* CmdB(int k) { return qtOf(logic().CmdB(k)); }
     QtButton* CmdC(int k) { return qtOf(logic().CmdC(k)); }
@@ -101,13 +112,27 @@ mPlFile::tLiked likedRecord(std::vector<std::string> entries, int lngMax)
     return { "1.0", std::move(entries), lngMax, "" };
 }
 
-// Every widget that receives a paint event while installed on the application.
+// Every widget that receives a paint event while installed on the application, with the region
+// it paints, and every windowless control its container paints meanwhile.
 struct PaintCounter : QObject {
-    QSet<QWidget*> widgets;
+    QHash<QWidget*, QRegion> widgets;
+    QSet<QString> items;
+    void start()
+    {
+        qApp->installEventFilter(this);
+        setItemPaintObserver(
+            [this](const QtItem& item) { items.insert(QString::fromStdString(item.Name())); });
+    }
+    void stop()
+    {
+        qApp->removeEventFilter(this);
+        setItemPaintObserver({});
+    }
+    ~PaintCounter() override { setItemPaintObserver({}); }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint && watched->isWidgetType())
-            widgets.insert(static_cast<QWidget*>(watched));
+            widgets[static_cast<QWidget*>(watched)] += static_cast<QPaintEvent*>(event)->region();
         return false;
     }
 };
@@ -192,20 +217,20 @@ private slots:
         QFETCH(QRect, pixels);
         QFETCH(QString, caption);
         const auto w = makeWindow();
-        auto* widget = w->form()->findChild<QWidget*>(control);
-        QVERIFY(widget);
-        QCOMPARE(widget->geometry(), pixels);
-        if (auto* label = qobject_cast<QLabel*>(widget); label && !caption.isEmpty())
+        ui::Control* found = w->toolkit().find(control.toStdString());
+        QVERIFY(found);
+        QCOMPARE(qRect(found->Bounds()), pixels);
+        if (auto* label = dynamic_cast<QtLabel*>(found); label && !caption.isEmpty())
             QCOMPARE(label->text(), caption);
-        if (auto* field = qobject_cast<CodeField*>(widget))
+        if (auto* field = dynamic_cast<CodeField*>(found))
             QCOMPARE(field->text(), caption);
     }
 
     void japaneseCaptionsHaveEveryCharacterInTheirOwnFont()
     {
         const auto w = makeWindow();
-        const QList<QLabel*> captions { w->LblCK(0), w->LblCK(1), w->LblCK(2), w->Label1() };
-        for (QLabel* caption : captions) {
+        const QList<QtLabel*> captions { w->LblCK(0), w->LblCK(1), w->LblCK(2), w->Label1() };
+        for (QtLabel* caption : captions) {
             // Each character in the window's own font or else in the captions' font: none is
             // left for a system font to supply.
             QFont own = caption->font();
@@ -233,9 +258,19 @@ private slots:
             QVERIFY2(!names.contains(control->objectName()), qPrintable(control->objectName()));
             names.insert(control->objectName());
         }
+        // The windowless controls too, among the widgets' names.
+        for (ui::Control* control : w->toolkit().controls()) {
+            if (!itemOf(control))
+                continue;
+            const QString name = QString::fromStdString(control->Name());
+            QVERIFY(!name.isEmpty());
+            QVERIFY2(!names.contains(name), qPrintable(name));
+            names.insert(name);
+        }
         // Rows and swatches loaded at start-up are named by their index.
         QCOMPARE(w->form()->findChild<CodeField*>("TxtsavCol6"), w->TxtsavCol(6));
-        QCOMPARE(w->form()->findChild<ColourLabel*>("Lblcolor27"), w->Lblcolor(27));
+        QCOMPARE(
+            w->toolkit().find("Lblcolor27"), static_cast<ui::Control*>(w->logic().Lblcolor(27)));
         QCOMPARE(w->form()->findChild<QPushButton*>("CmdC3"), w->CmdC(3));
     }
 
@@ -418,9 +453,14 @@ private slots:
         const auto w = makeWindow();
         w->form()->show();
         QVERIFY(QTest::qWaitForWindowExposed(w->form()));
-        auto* widget = w->form()->findChild<QWidget*>(control);
-        QVERIFY(widget);
-        const auto picture = [&] { return widget->grab().toImage(); };
+        ui::Control* found = w->toolkit().find(control.toStdString());
+        QVERIFY(found);
+        // A windowless control as its container shows it.
+        const auto picture = [&] {
+            if (QtItem* item = itemOf(found))
+                return item->widget().grab(item->rect()).toImage();
+            return qtOf(found)->grab().toImage();
+        };
         const auto inked = [](const QImage& image) {
             int dark = 0;
             for (int y = 0; y < image.height(); ++y) {
@@ -459,31 +499,51 @@ private slots:
         QTest::qWait(50);
 
         PaintCounter painted;
-        qApp->installEventFilter(&painted);
+        painted.start();
         if (colourChanges)
             m_screen->pixel = RGB(10, 220, 130);
         sendMouse(w->Img(0), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
         QTest::qWait(50);
-        qApp->removeEventFilter(&painted);
+        painted.stop();
         sendMouse(w->Img(0), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
 
+        // The swatches and the readouts are windowless: their container paints them.
         QSet<QWidget*> expected;
+        QSet<QString> expectedItems;
         if (colourChanges) {
-            expected = { w->Lblckcol(0), w->Lblckcol(2), w->TxtBGR_WEB(0), w->TxtBGR_WEB(2),
-                w->LblRGB(0), w->LblRGB(1), w->LblRGB(2) };
+            expected = { w->TxtBGR_WEB(0), w->TxtBGR_WEB(2) };
+            expectedItems = { "Lblckcol0", "Lblckcol2", "LblRGB0", "LblRGB1", "LblRGB2" };
+        }
+        // The places of the windowless controls that changed, in their containers' coordinates.
+        QHash<QWidget*, QRegion> changedPlaces;
+        for (const QString& name : expectedItems) {
+            QtItem* item = itemOf(w->toolkit().find(name.toStdString()));
+            QVERIFY(item);
+            changedPlaces[&item->widget()] += item->rect();
         }
         QStringList unexpected;
-        for (QWidget* widget : painted.widgets) {
+        for (auto it = painted.widgets.cbegin(); it != painted.widgets.cend(); ++it) {
+            QWidget* widget = it.key();
             // The magnifier is a window of its own, beside the pointer.
             if (widget->window() != w->form())
                 continue;
-            if (!expected.contains(widget))
-                unexpected << widget->metaObject()->className() + QString(" at ")
-                        + QString::number(widget->x()) + "," + QString::number(widget->y());
+            if (expected.contains(widget))
+                continue;
+            // A container paints the places of its changed items and nothing else.
+            if (changedPlaces.contains(widget) && (it.value() - changedPlaces[widget]).isEmpty())
+                continue;
+            unexpected << widget->metaObject()->className() + QString(" at ")
+                    + QString::number(widget->x()) + "," + QString::number(widget->y());
+        }
+        for (const QString& name : painted.items) {
+            if (!expectedItems.contains(name))
+                unexpected << name;
         }
         QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join("; ")));
         for (QWidget* widget : expected)
             QVERIFY(painted.widgets.contains(widget));
+        for (const QString& name : expectedItems)
+            QVERIFY2(painted.items.contains(name), qPrintable(name));
     }
 
     void desktopPicks_data()
@@ -839,8 +899,8 @@ private slots:
         QCOMPARE(w->Pic()->width(), pixelsFromTwips(2490));
         QCOMPARE(w->Pic()->height(), pixelsFromTwips(7 * 255 + 10));
         for (int k = 0; k < 7; ++k) {
-            const std::array<QWidget*, 5> row { w->CmdA(k), w->CmdB(k), w->CmdC(k), w->LblsavCol(k),
-                w->TxtsavCol(k) };
+            const std::array<ui::Control*, 5> row { w->logic().CmdA(k), w->logic().CmdB(k),
+                w->logic().CmdC(k), w->logic().LblsavCol(k), w->logic().TxtsavCol(k) };
             const std::array<int, 5> lefts { 0, 255, 510, 765, 1020 };
             const std::array<int, 5> widths { 255, 255, 255, 255, 1215 };
             for (std::size_t i = 0; i < row.size(); ++i) {
@@ -848,7 +908,7 @@ private slots:
                 QCOMPARE(r.left, lefts[i]);
                 QCOMPARE(r.top, 255 * k);
                 QCOMPARE(r.width, widths[i]);
-                QVERIFY(!row[i]->isHidden());
+                QVERIFY(row[i]->Visible());
             }
             QCOMPARE(w->CmdA(k)->text(), QString("A"));
             QCOMPARE(w->CmdB(k)->text(), QString("B"));
@@ -979,9 +1039,10 @@ private slots:
         });
         dismiss.start(50);
         const QPointF spot(5, 5);
-        ColourLabel* swatch = w->Lblcolor(5);
-        QCoreApplication::postEvent(swatch,
-            new QMouseEvent(QEvent::MouseButtonDblClick, spot, swatch->mapToGlobal(spot),
+        QtSwatch* swatch = w->Lblcolor(5);
+        const QPointF at = spot + swatch->rect().topLeft();
+        QCoreApplication::postEvent(&swatch->widget(),
+            new QMouseEvent(QEvent::MouseButtonDblClick, at, swatch->widget().mapToGlobal(at),
                 Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
         w->form()->close();
         QVERIFY(!chooserOpened);
@@ -1074,9 +1135,9 @@ private slots:
             RGB(255, 0, 128), RGB(255, 128, 64) };
         for (int i = 0; i < 28; ++i) {
             QCOMPARE(w->Lblcolor(i)->BackColor(), expected[std::size_t(i)]);
-            QCOMPARE(
-                w->Lblcolor(i)->geometry(), QRect(8 + 10 * (i % 14), 8 + 10 * (i / 14), 10, 10));
-            QVERIFY(!w->Lblcolor(i)->isHidden());
+            QCOMPARE(qRect(w->Lblcolor(i)->Bounds()),
+                QRect(8 + 10 * (i % 14), 8 + 10 * (i / 14), 10, 10));
+            QVERIFY(w->Lblcolor(i)->Visible());
         }
     }
 
@@ -1108,7 +1169,8 @@ private slots:
             else
                 dialog->reject();
         });
-        QTest::mouseDClick(w->Lblcolor(5), Qt::LeftButton);
+        QTest::mouseDClick(
+            &w->Lblcolor(5)->widget(), Qt::LeftButton, {}, w->Lblcolor(5)->rect().center());
         QCOMPARE(title, QString("色の選択"));
         QCOMPARE(offered, before);
         QCOMPARE(w->Lblcolor(5)->BackColor(), accept ? chosen : before);

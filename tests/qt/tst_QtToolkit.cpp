@@ -5,21 +5,30 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 #include <functional>
 
 namespace {
 
-// Counts the paint events one widget receives while installed on it.
-struct PaintCounter : QObject {
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
+// Counts the paints of one windowless control while it lives.
+struct PaintCounter {
+    explicit PaintCounter(std::string name)
+        : name(std::move(name))
     {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
+        setItemPaintObserver([this](const QtItem& item) {
+            if (item.Name() == this->name)
+                ++paints;
+        });
     }
+    ~PaintCounter() { setItemPaintObserver({}); }
+    PaintCounter(const PaintCounter&) = delete;
+    PaintCounter& operator=(const PaintCounter&) = delete;
+
+    std::string name;
+    int paints = 0;
 };
 
 // Delivers everything posted, the window's update requests included.
@@ -68,8 +77,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(toolkit.form()));
         settle();
 
-        PaintCounter counter;
-        qtOf(label)->installEventFilter(&counter);
+        PaintCounter counter("Label1");
         for (int i = 0; i < holds; ++i)
             form->HoldRepaints();
         for (int i = 0; i < changes; ++i) {
@@ -90,7 +98,6 @@ private slots:
         label->SetCaption("after");
         settle();
         QCOMPARE(counter.paints, paintsAfter + 1);
-        qtOf(label)->removeEventFilter(&counter);
     }
 
     void aLoadedElementIsElementZeroAsItStandsHidden_data()
@@ -145,30 +152,39 @@ private slots:
         toolkit.form()->show();
 
         ui::Control* element = load();
-        QWidget* from = qtOf(first);
-        QWidget* to = qtOf(element);
-        QVERIFY(to);
         QCOMPARE(element->Name(), loaded);
-        QCOMPARE(to->objectName(), QString::fromStdString(loaded));
-        QCOMPARE(to->parentWidget(), from->parentWidget());
         QVERIFY(!element->Visible());
-        QVERIFY(to->isHidden());
         QCOMPARE(element->Bounds(), (ui::Rect { 3, 4, 81, 18 }));
-        QCOMPARE(to->font(), from->font());
-        QCOMPARE(to->palette(), from->palette());
-        QCOMPARE(to->focusPolicy(), from->focusPolicy());
         QVERIFY(!element->Enabled());
         QCOMPARE(element->ToolTipText(), std::string("a tip"));
-        QCOMPARE(to->testAttribute(Qt::WA_OpaquePaintEvent),
-            from->testAttribute(Qt::WA_OpaquePaintEvent));
-        QCOMPARE(to->style(), from->style());
+        QWidget* from = qtOf(first);
+        QWidget* to = qtOf(element);
+        if (kind == Kind::Swatch) {
+            // Windowless: an item of element 0's container, found by its name, painted as
+            // opaquely, in that container's font and palette.
+            QVERIFY(!to);
+            QCOMPARE(&itemOf(element)->host(), &itemOf(first)->host());
+            QCOMPARE(toolkit.find(loaded), element);
+            QCOMPARE(itemOf(element)->opaque(), itemOf(first)->opaque());
+        } else {
+            QVERIFY(to);
+            QCOMPARE(to->objectName(), QString::fromStdString(loaded));
+            QCOMPARE(to->parentWidget(), from->parentWidget());
+            QVERIFY(to->isHidden());
+            QCOMPARE(to->font(), from->font());
+            QCOMPARE(to->palette(), from->palette());
+            QCOMPARE(to->focusPolicy(), from->focusPolicy());
+            QCOMPARE(to->testAttribute(Qt::WA_OpaquePaintEvent),
+                from->testAttribute(Qt::WA_OpaquePaintEvent));
+            QCOMPARE(to->style(), from->style());
+        }
         switch (kind) {
         case Kind::Swatch: {
             auto* swatch = qtOf(dynamic_cast<ui::Swatch*>(element));
             QCOMPARE(swatch->BackColor(), Module1::RGB(1, 255, 0));
-            QCOMPARE(swatch->frameShape(), QFrame::Panel);
-            QCOMPARE(swatch->frameShadow(), QFrame::Sunken);
-            QCOMPARE(swatch->lineWidth(), 1);
+            // A single sunken border, as element 0's.
+            QVERIFY(swatch->bordered());
+            QCOMPARE(swatch->frameWidth(), 1);
             break;
         }
         case Kind::Field: {
@@ -186,7 +202,82 @@ private slots:
         }
         // Shown by the logic when it has placed it, it is shown.
         element->SetVisible(true);
-        QVERIFY(to->isVisible());
+        QVERIFY(element->Visible());
+        if (to)
+            QVERIFY(to->isVisible());
+    }
+
+    void windowlessControlsAnswerThroughTheirContainerTopmostFirst()
+    {
+        QtToolkit toolkit;
+        ui::Form* form = toolkit.CreateForm("Frmmain");
+        form->SetClientArea({ 40, 40, 200, 120 });
+        ui::Container* box = toolkit.CreatePictureBox(form, "Pic");
+        box->Move({ 10, 10, 150, 90 });
+        ui::Swatch* under = toolkit.CreateSwatch(box, "Lblcolor0", false);
+        under->Move({ 5, 5, 40, 20 });
+        ui::Swatch* over = under->Load("Lblcolor1");
+        over->Move({ 25, 5, 40, 20 });
+        over->SetVisible(true);
+        int underClicks = 0;
+        int overClicks = 0;
+        under->OnDblClick([&] { ++underClicks; });
+        over->OnDblClick([&] { ++overClicks; });
+        under->SetToolTipText("under");
+        toolkit.form()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(toolkit.form()));
+        QWidget* container = qtOf(static_cast<ui::Control*>(box));
+        QVERIFY(container);
+
+        // Where both lie, the one loaded later is on top; elsewhere each answers alone.
+        QTest::mouseDClick(container, Qt::LeftButton, {}, QPoint(30, 10));
+        QCOMPARE(overClicks, 1);
+        QCOMPARE(underClicks, 0);
+        QTest::mouseDClick(container, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(underClicks, 1);
+        // Brought to the front, the other one answers there.
+        under->ZOrder();
+        QTest::mouseDClick(container, Qt::LeftButton, {}, QPoint(30, 10));
+        QCOMPARE(underClicks, 2);
+        QCOMPARE(overClicks, 1);
+        // Hidden, it answers nothing.
+        under->SetVisible(false);
+        QTest::mouseDClick(container, Qt::LeftButton, {}, QPoint(30, 10));
+        QCOMPARE(overClicks, 2);
+        QCOMPARE(underClicks, 2);
+
+        // The tooltip of the control under the pointer.
+        under->SetVisible(true);
+        const QPoint at(10, 10);
+        QHelpEvent help(QEvent::ToolTip, at, container->mapToGlobal(at));
+        QCoreApplication::sendEvent(container, &help);
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QString("under"));
+        QToolTip::hideText();
+    }
+
+    void anOpaqueItemRaisedOverAWidgetKeepsItsPlace()
+    {
+        QtToolkit toolkit;
+        ui::Form* form = toolkit.CreateForm("Frmmain");
+        form->SetClientArea({ 40, 40, 200, 120 });
+        ui::Container* box = toolkit.CreatePictureBox(form, "Pic");
+        box->Move({ 10, 30, 150, 60 });
+        ui::Label* heading = toolkit.CreateLabel(form, "Label1", ui::LabelStyle::Heading);
+        heading->Move({ 20, 20, 60, 17 });
+        QWidget* widget = qtOf(static_cast<ui::Control*>(box));
+        QVERIFY(widget->mask().isEmpty());
+        // Raised, the heading's lower rows lie over the box, which leaves them to it.
+        heading->ZOrder();
+        QCOMPARE(widget->mask(), QRegion(widget->rect()) - QRegion(10, -10, 60, 17));
+        // Moved off the box, the box is whole again; moved back, it gives the place up again.
+        heading->Move({ 20, 5, 60, 17 });
+        QVERIFY(widget->mask().isEmpty());
+        heading->Move({ 20, 20, 60, 17 });
+        QVERIFY(!widget->mask().isEmpty());
+        // The box brought to the front stands over the heading.
+        box->ZOrder();
+        QVERIFY(widget->mask().isEmpty());
     }
 };
 

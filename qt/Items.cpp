@@ -1,0 +1,485 @@
+#include "Items.h"
+
+#include "ColourValue.h"
+
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QToolTip>
+#include <QVarLengthArray>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+std::function<void(const QtItem&)>& paintObserver()
+{
+    static std::function<void(const QtItem&)> observer;
+    return observer;
+}
+
+} // namespace
+
+void setItemPaintObserver(std::function<void(const QtItem&)> observer)
+{
+    paintObserver() = std::move(observer);
+}
+
+void paintSwatch(QPainter& painter, const QRect& r, const QColor& fill, bool border, bool sunken,
+    const QPalette& palette)
+{
+    painter.fillRect(r, fill);
+    if (!border)
+        return;
+    const QColor shadow = palette.color(QPalette::Dark);
+    const QColor light = palette.color(QPalette::Light);
+    painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), sunken ? shadow : light);
+    painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), sunken ? shadow : light);
+    painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), sunken ? light : shadow);
+    painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), sunken ? light : shadow);
+}
+
+QGlyphRun shapedRun(const QRawFont& raw, const QString& text)
+{
+    QGlyphRun run;
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    if (glyphs.size() != text.size() || glyphs.contains(0u))
+        return run;
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
+    QList<QPointF> positions;
+    qreal pen = 0;
+    for (const QPointF& advance : advances) {
+        positions.append(QPointF(pen, 0));
+        pen += advance.x();
+    }
+    run.setRawFont(raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    return run;
+}
+
+void drawShapedText(QPainter& painter, const QFont& font, const QString& text, QPointF origin,
+    QGlyphRun& run, QString& shaped, QRawFont& raw)
+{
+    if (shaped != text || !raw.isValid()) {
+        if (!raw.isValid())
+            raw = QRawFont::fromFont(font);
+        shaped = text;
+        run = shapedRun(raw, shaped);
+    }
+    if (run.isEmpty()) {
+        painter.setFont(font);
+        painter.drawText(origin, text);
+    } else {
+        painter.drawGlyphRun(origin, run);
+    }
+}
+
+QtItem::QtItem(ItemHost& host, std::string name)
+    : m_host(host)
+    , m_name(std::move(name))
+{
+}
+
+ui::Rect QtItem::Bounds() const
+{
+    return { m_rect.x(), m_rect.y(), m_rect.width(), m_rect.height() };
+}
+
+void QtItem::Move(ui::Rect place)
+{
+    const QRect moved(place.left, place.top, place.width, place.height);
+    if (moved == m_rect)
+        return;
+    repaint();
+    m_rect = moved;
+    repaint();
+    m_host.itemChanged(*this);
+}
+
+void QtItem::SetVisible(bool visible)
+{
+    if (visible == m_visible)
+        return;
+    m_visible = true;
+    repaint();
+    m_visible = visible;
+    m_host.itemChanged(*this);
+}
+
+void QtItem::SetEnabled(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    repaint();
+}
+
+void QtItem::ZOrder()
+{
+    m_host.raise(*this);
+    repaint();
+}
+
+QWidget& QtItem::widget() const { return m_host.widget(); }
+
+void QtItem::repaint() const
+{
+    if (m_visible)
+        m_host.requestPaint(m_rect);
+}
+
+QPalette QtItem::palette() const
+{
+    QPalette palette = m_host.widget().palette();
+    if (!m_enabled)
+        palette.setCurrentColorGroup(QPalette::Disabled);
+    return palette;
+}
+
+void QtItem::copyFrom(const QtItem& from)
+{
+    m_rect = from.m_rect;
+    m_enabled = from.m_enabled;
+    m_toolTip = from.m_toolTip;
+}
+
+QtLabel::QtLabel(ItemHost& host, std::string name, ui::LabelStyle style, const QFont& font)
+    : QtItem(host, std::move(name))
+    , m_style(style)
+    , m_font(font)
+{
+}
+
+void QtLabel::SetCaption(const std::string& text)
+{
+    const QString caption = QString::fromStdString(text);
+    if (caption == m_text)
+        return;
+    m_text = caption;
+    repaint();
+}
+
+int QtLabel::CaptionWidth() const { return QFontMetrics(m_font).horizontalAdvance(m_text); }
+
+bool QtLabel::opaque() const
+{
+    return m_style == ui::LabelStyle::Heading || m_style == ui::LabelStyle::Readout;
+}
+
+void QtLabel::paint(QPainter& painter) const
+{
+    const QRect r = rect();
+    const QPalette pal = palette();
+    if (m_style == ui::LabelStyle::Readout) {
+        // Opaque, its background filled, its digits on the painter's fast path.
+        const QBrush& background = pal.brush(QPalette::Window);
+        if (background.style() == Qt::SolidPattern)
+            painter.fillRect(r, background.color());
+        else
+            painter.fillRect(r, background);
+        // The painter starts with the window's text colour, which is the readout's.
+        const QColor ink = pal.color(QPalette::WindowText);
+        if (painter.pen().style() != Qt::SolidLine || painter.pen().color() != ink)
+            painter.setPen(ink);
+        if (m_baselineFor != r.height()) {
+            const QFontMetrics metrics(m_font);
+            m_baseline = (r.height() - metrics.height()) / 2 + metrics.ascent();
+            m_baselineFor = r.height();
+        }
+        if (!m_raw.isValid())
+            m_raw = QRawFont::fromFont(m_font);
+        auto run = m_runs.constFind(m_text);
+        if (run == m_runs.constEnd())
+            run = m_runs.insert(m_text, shapedRun(m_raw, m_text));
+        const QPointF origin(r.left(), r.top() + m_baseline);
+        if (run->isEmpty()) {
+            painter.setFont(m_font);
+            painter.drawText(origin, m_text);
+        } else {
+            painter.drawGlyphRun(origin, *run);
+        }
+    } else {
+        if (m_style == ui::LabelStyle::Heading)
+            painter.fillRect(r, pal.brush(QPalette::Window));
+        painter.setFont(m_font);
+        const int alignment = m_style == ui::LabelStyle::Heading
+            ? int(Qt::AlignCenter)
+            : int(Qt::AlignLeft | Qt::AlignVCenter);
+        widget().style()->drawItemText(
+            &painter, r, alignment, pal, Enabled(), m_text, QPalette::WindowText);
+    }
+}
+
+QtSwatch::QtSwatch(ItemHost& host, std::string name, bool border)
+    : QtItem(host, std::move(name))
+    , m_border(border)
+{
+}
+
+void QtSwatch::SetBackColor(Module1::Colour value)
+{
+    // A drag sets the same colour over and over; only a new one needs painting.
+    if (value == m_backColor)
+        return;
+    m_backColor = value;
+    repaint();
+}
+
+ui::Swatch* QtSwatch::Load(const std::string& name)
+{
+    auto element = std::make_unique<QtSwatch>(host(), name, m_border);
+    element->copyFrom(*this);
+    element->m_backColor = m_backColor;
+    element->SetVisible(false);
+    return host().add(std::move(element));
+}
+
+void QtSwatch::paint(QPainter& painter) const
+{
+    paintSwatch(painter, rect(), qColorFromValue(m_backColor), m_border, true, palette());
+}
+
+void QtSwatch::doubleClicked()
+{
+    if (m_dblClick)
+        m_dblClick();
+}
+
+QtLine::QtLine(ItemHost& host, std::string name, const QColor& colour)
+    : QtItem(host, std::move(name))
+    , m_colour(colour)
+{
+}
+
+void QtLine::paint(QPainter& painter) const { painter.fillRect(rect(), m_colour); }
+
+ItemHost::ItemHost(QWidget& widget)
+    : m_widget(widget)
+{
+}
+
+ItemHost::~ItemHost() = default;
+
+void ItemHost::requestPaint(const QRect& rect)
+{
+    if (rect.isEmpty())
+        return;
+    if (!m_waitsKnown) {
+        m_waits = dynamic_cast<RepaintWaits*>(m_widget.window());
+        m_waitsKnown = true;
+    }
+    if (m_waits && m_waits->holdingRepaints()) {
+        if (m_waiting.isEmpty())
+            m_waits->waitToRepaint(*this);
+        m_waiting.append(rect);
+        return;
+    }
+    m_widget.update(rect);
+}
+
+void ItemHost::askWaitingRepaints()
+{
+    if (m_waiting.size() == 1) {
+        m_widget.update(m_waiting.front());
+    } else if (!m_waiting.isEmpty()) {
+        QRegion places;
+        for (const QRect& place : m_waiting)
+            places += place;
+        m_widget.update(places);
+    }
+    m_waiting.clear();
+}
+
+void ItemHost::raise(const QtItem& item)
+{
+    const auto at = std::find_if(
+        m_items.begin(), m_items.end(), [&](const auto& held) { return held.get() == &item; });
+    if (at != m_items.end())
+        std::rotate(at, at + 1, m_items.end());
+    if (!item.opaque())
+        return;
+    std::erase_if(m_over, [&](const Over& over) { return over.item == &item; });
+    Over over { &item, {} };
+    for (QWidget* child : m_widget.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        over.beneath.emplace_back(child);
+    m_over.push_back(std::move(over));
+    updateMasks();
+}
+
+void ItemHost::widgetRaised(QWidget* widget)
+{
+    if (m_over.empty())
+        return;
+    for (Over& over : m_over)
+        std::erase(over.beneath, widget);
+    updateMasks();
+}
+
+void ItemHost::itemChanged(const QtItem& item)
+{
+    if (std::any_of(
+            m_over.begin(), m_over.end(), [&](const Over& over) { return over.item == &item; }))
+        updateMasks();
+}
+
+void ItemHost::updateMasks()
+{
+    std::vector<QPointer<QWidget>> masked;
+    for (const Over& over : m_over) {
+        for (const QPointer<QWidget>& widget : over.beneath) {
+            if (widget && over.item->Visible() && over.item->rect().intersects(widget->geometry())
+                && std::find(masked.begin(), masked.end(), widget) == masked.end())
+                masked.push_back(widget);
+        }
+    }
+    for (const QPointer<QWidget>& widget : m_masked) {
+        if (widget && std::find(masked.begin(), masked.end(), widget) == masked.end())
+            widget->clearMask();
+    }
+    for (const QPointer<QWidget>& widget : masked) {
+        QRegion shown(widget->rect());
+        for (const Over& over : m_over) {
+            if (over.item->Visible()
+                && std::find(over.beneath.begin(), over.beneath.end(), widget)
+                    != over.beneath.end())
+                shown -= over.item->rect().translated(-widget->pos());
+        }
+        widget->setMask(shown);
+    }
+    m_masked = std::move(masked);
+}
+
+QtItem* ItemHost::itemAt(QPoint point) const
+{
+    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
+        if ((*it)->Visible() && (*it)->rect().contains(point))
+            return it->get();
+    }
+    return nullptr;
+}
+
+namespace {
+
+bool overlap(const QRect& a, const QRect& b)
+{
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom()
+        && b.top() <= a.bottom();
+}
+
+bool holds(const QRect& outer, const QRect& inner)
+{
+    return outer.left() <= inner.left() && inner.right() <= outer.right()
+        && outer.top() <= inner.top() && inner.bottom() <= outer.bottom();
+}
+
+} // namespace
+
+void ItemHost::paintItems(QPaintEvent* event, bool fillBackground) const
+{
+    // The region's rectangles, and the shown items in it, bottom first.
+    const QRegion& region = event->region();
+    const QVarLengthArray<QRect, 16> rects(region.begin(), region.end());
+    struct Hit {
+        const QtItem* item;
+        QRect place;
+        bool opaque;
+    };
+    QVarLengthArray<Hit, 16> hits;
+    for (const auto& held : m_items) {
+        const QRect place = held->rect();
+        if (held->shown() && !place.isEmpty()
+            && std::any_of(
+                rects.begin(), rects.end(), [&](const QRect& r) { return overlap(r, place); }))
+            hits.append({ held.get(), place, held->opaque() });
+    }
+    QPainter painter;
+    if (fillBackground) {
+        // The window's background, where no opaque item will lie: mostly a sample's region is
+        // nothing but the places of the items it changed.
+        const bool allHeld = std::all_of(rects.begin(), rects.end(), [&](const QRect& r) {
+            return std::any_of(hits.begin(), hits.end(),
+                [&](const Hit& hit) { return hit.opaque && holds(hit.place, r); });
+        });
+        if (!allHeld) {
+            QRegion background = region;
+            for (const Hit& hit : hits) {
+                if (hit.opaque)
+                    background -= hit.place;
+            }
+            painter.begin(&m_widget);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            const QBrush brush = m_widget.palette().brush(QPalette::Window);
+            for (const QRect& r : background)
+                painter.fillRect(r, brush);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+    }
+    for (qsizetype i = 0; i < hits.size(); ++i) {
+        const QRect place = hits[i].place;
+        // What the opaque items above cover needs no painting here. Mostly each piece of the item
+        // in the region lies within one of them; otherwise the pieces left are worked out.
+        bool covered = true;
+        bool overlapped = false;
+        for (const QRect& r : rects) {
+            if (!overlap(r, place))
+                continue;
+            const QRect piece = r & place;
+            bool held = false;
+            for (qsizetype j = i + 1; j < hits.size() && !held; ++j) {
+                if (!hits[j].opaque)
+                    continue;
+                held = holds(hits[j].place, piece);
+                overlapped = overlapped || overlap(hits[j].place, piece);
+            }
+            if (!held) {
+                covered = false;
+                break;
+            }
+        }
+        // Only opaque items over a piece left can cover it together.
+        if (!covered && overlapped) {
+            QRegion uncovered = region.intersected(place);
+            for (qsizetype j = i + 1; j < hits.size() && !uncovered.isEmpty(); ++j) {
+                if (hits[j].opaque)
+                    uncovered -= hits[j].place;
+            }
+            covered = uncovered.isEmpty();
+        }
+        if (covered)
+            continue;
+        if (!painter.isActive())
+            painter.begin(&m_widget);
+        // Each item is clipped to its place, as a widget is; within the region a sample paints,
+        // that is one rectangle, which the painter fills and draws into on its fastest path.
+        painter.setClipRect(place);
+        hits[i].item->paint(painter);
+        if (paintObserver())
+            paintObserver()(*hits[i].item);
+    }
+}
+
+bool ItemHost::itemDoubleClick(QMouseEvent* event) const
+{
+    if (event->button() != Qt::LeftButton)
+        return false;
+    QtItem* item = itemAt(event->position().toPoint());
+    if (!item || !item->Enabled())
+        return false;
+    item->doubleClicked();
+    return true;
+}
+
+bool ItemHost::itemToolTip(QHelpEvent* event) const
+{
+    QtItem* item = itemAt(event->pos());
+    if (!item || item->ToolTipText().empty())
+        return false;
+    QToolTip::showText(
+        event->globalPos(), QString::fromStdString(item->ToolTipText()), &m_widget, item->rect());
+    return true;
+}
