@@ -238,8 +238,16 @@ void CodeField::changeEvent(QEvent* event)
         m_inkOfGlyph.clear();
         m_shaped = false;
         m_placed = false;
+        m_contentsKnown = false;
     }
     QWidget::changeEvent(event);
+}
+
+void CodeField::resizeEvent(QResizeEvent* event)
+{
+    m_placed = false;
+    m_contentsKnown = false;
+    QWidget::resizeEvent(event);
 }
 
 void CodeField::inputMethodEvent(QInputMethodEvent* event)
@@ -299,23 +307,26 @@ void CodeField::placeLine()
     if (m_placed)
         return;
     m_placed = true;
-    // The line edit's contents: the frame's inside, as the style gives it.
-    QStyleOptionFrame frame;
-    frame.initFrom(this);
-    frame.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, this);
-    frame.rect = rect();
-    m_contents = style()->subElementRect(QStyle::SE_LineEditContents, &frame, this);
-    const QFontMetrics metrics(font());
-    const QFontMetricsF exact(font());
+    if (!m_contentsKnown) {
+        // The line edit's contents: the frame's inside, as the style gives it for this size.
+        m_contentsKnown = true;
+        QStyleOptionFrame frame;
+        frame.initFrom(this);
+        frame.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, this);
+        frame.rect = rect();
+        m_contents = style()->subElementRect(QStyle::SE_LineEditContents, &frame, this);
+        const QFontMetricsF exact(font());
+        m_ascent = exact.ascent();
+        m_descent = exact.descent();
+        m_fontHeight = QFontMetrics(font()).height();
+    }
     // The line is as tall as the text's ink or the font's line, whichever is taller, centred.
     shapeText();
     const qreal inkHeight = std::max(m_ink.bottom(), 0.0) - std::min(m_ink.top(), 0.0);
-    const int height = std::max(metrics.height(), m_text.isEmpty() ? 0 : qRound(inkHeight));
+    const int height = std::max(m_fontHeight, m_text.isEmpty() ? 0 : qRound(inkHeight));
     m_lineHeight = height;
     m_top = m_contents.y() + (m_contents.height() - height + 1) / 2;
     m_left = m_contents.x() + kHorizontalMargin;
-    m_ascent = exact.ascent();
-    m_descent = exact.descent();
 }
 
 void CodeField::shapeText()

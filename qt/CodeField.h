@@ -57,6 +57,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -111,4 +112,7 @@ private:
     qreal m_ascent = 0;
     qreal m_descent = 0;
     bool m_placed = false;
+    // The contents rectangle and the font's line, known for the field's size, style and font.
+    bool m_contentsKnown = false;
+    int m_fontHeight = 0;
 };

@@ -137,6 +137,26 @@ private slots:
         QCOMPARE(actual, expected);
     }
 
+    void samePixelsAfterAResize()
+    {
+        // Painted once at one size, then made taller and narrower: the text is placed for the new
+        // size, as the line edit places it.
+        for (QWidget* widget : { static_cast<QWidget*>(m_line), static_cast<QWidget*>(m_field) }) {
+            widget->resize(113, 18);
+            m_window.setFocus();
+        }
+        m_line->setText(QStringLiteral("#A0B0C0"));
+        m_field->setText(QStringLiteral("#A0B0C0"));
+        QCOMPARE(m_field->grab().toImage(), m_line->grab().toImage());
+        m_line->resize(81, 26);
+        m_field->resize(81, 26);
+        const QImage expected = m_line->grab().toImage();
+        const QImage actual = m_field->grab().toImage();
+        m_line->resize(113, 18);
+        m_field->resize(113, 18);
+        QCOMPARE(actual, expected);
+    }
+
     void sameEditing_data()
     {
         QTest::addColumn<QString>("keys");
