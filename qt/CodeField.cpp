@@ -1,5 +1,7 @@
 #include "CodeField.h"
 
+#include "GlyphRuns.h"
+
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
@@ -336,33 +338,18 @@ void CodeField::shapeText()
     m_shaped = true;
     if (!m_raw.isValid())
         m_raw = QRawFont::fromFont(font());
-    QList<quint32> glyphs = m_raw.glyphIndexesForString(m_text);
-    m_glyphs.assign(glyphs.begin(), glyphs.end());
     m_advanceSums.assign(1, 0.0);
-    // A character the font lacks is drawn by the painter from a fallback font instead.
-    const bool ownGlyphs = m_raw.isValid() && glyphs.size() == m_text.size()
-        && std::find(m_glyphs.begin(), m_glyphs.end(), 0u) == m_glyphs.end();
     m_ink = QRectF();
-    if (ownGlyphs) {
-        const QList<QPointF> advances
-            = m_raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
-        QList<QPointF> positions;
-        positions.reserve(advances.size());
-        qreal pen = 0;
-        for (qsizetype i = 0; i < advances.size(); ++i) {
-            positions.append(QPointF(pen, 0));
-            m_ink |= inkOf(glyphs[i]).translated(pen, 0);
-            pen += advances[i].x();
-            m_advanceSums.push_back(pen);
-        }
-        m_run = QGlyphRun();
-        m_run.setRawFont(m_raw);
-        m_run.setGlyphIndexes(glyphs);
-        m_run.setPositions(positions);
+    m_run = shapedRun(m_raw, m_text, &m_advanceSums);
+    if (!m_run.isEmpty()) {
+        const QList<quint32> glyphs = m_run.glyphIndexes();
+        const QList<QPointF> positions = m_run.positions();
+        for (qsizetype i = 0; i < glyphs.size(); ++i)
+            m_ink |= inkOf(glyphs[i]).translated(positions[i]);
         return;
     }
-    m_glyphs.clear();
-    m_run = QGlyphRun();
+    // A character the font lacks: the painter draws the text from a fallback font instead.
+    m_advanceSums.resize(1);
     const QFontMetricsF metrics(font());
     for (int i = 1; i <= m_text.size(); ++i)
         m_advanceSums.push_back(metrics.horizontalAdvance(m_text.left(i)));
@@ -429,7 +416,7 @@ void CodeField::paintEvent(QPaintEvent*)
     const QPointF baseline(m_left, m_top + m_ascent);
     const auto drawText = [&](const QColor& colour) {
         painter.setPen(colour);
-        if (m_glyphs.empty())
+        if (m_run.isEmpty())
             painter.drawText(baseline, m_text);
         else
             painter.drawGlyphRun(baseline, m_run);

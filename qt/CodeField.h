@@ -97,7 +97,6 @@ private:
 
     // The font as raw glyphs, and the text's glyphs; renewed when the font or the text changes.
     QRawFont m_raw;
-    std::vector<quint32> m_glyphs;
     std::vector<qreal> m_advanceSums;
     QGlyphRun m_run;
     QHash<quint32, QRectF> m_inkOfGlyph;

@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include "ColourValue.h"
+#include "GlyphRuns.h"
 #include "Items.h"
 #include "Toolkit.h"
 

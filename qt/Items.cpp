@@ -1,6 +1,7 @@
 #include "Items.h"
 
 #include "ColourValue.h"
+#include "GlyphRuns.h"
 
 #include <QFontMetrics>
 #include <QHelpEvent>
@@ -41,42 +42,6 @@ void paintSwatch(QPainter& painter, const QRect& r, const QColor& fill, bool bor
     painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), sunken ? shadow : light);
     painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), sunken ? light : shadow);
     painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), sunken ? light : shadow);
-}
-
-QGlyphRun shapedRun(const QRawFont& raw, const QString& text)
-{
-    QGlyphRun run;
-    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
-    if (glyphs.size() != text.size() || glyphs.contains(0u))
-        return run;
-    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
-    QList<QPointF> positions;
-    qreal pen = 0;
-    for (const QPointF& advance : advances) {
-        positions.append(QPointF(pen, 0));
-        pen += advance.x();
-    }
-    run.setRawFont(raw);
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
-    return run;
-}
-
-void drawShapedText(QPainter& painter, const QFont& font, const QString& text, QPointF origin,
-    QGlyphRun& run, QString& shaped, QRawFont& raw)
-{
-    if (shaped != text || !raw.isValid()) {
-        if (!raw.isValid())
-            raw = QRawFont::fromFont(font);
-        shaped = text;
-        run = shapedRun(raw, shaped);
-    }
-    if (run.isEmpty()) {
-        painter.setFont(font);
-        painter.drawText(origin, text);
-    } else {
-        painter.drawGlyphRun(origin, run);
-    }
 }
 
 QtItem::QtItem(ItemHost& host, std::string name)

@@ -217,12 +217,6 @@ private:
 // an empty function stops the reports.
 void setItemPaintObserver(std::function<void(const QtItem&)> observer);
 
-// Shared with the widgets of the same look: a swatch's fill and border, and a readout's text drawn
-// from glyphs laid out once.
+// Shared with the swatch widget of the same look: a swatch's fill and border.
 void paintSwatch(QPainter& painter, const QRect& r, const QColor& fill, bool border, bool sunken,
     const QPalette& palette);
-// The text as glyphs of the raw font, placed one after another; empty when the font lacks a
-// character.
-QGlyphRun shapedRun(const QRawFont& raw, const QString& text);
-void drawShapedText(QPainter& painter, const QFont& font, const QString& text, QPointF origin,
-    QGlyphRun& run, QString& shaped, QRawFont& raw);
