@@ -3,24 +3,10 @@
 // gdi32 already hands out colours laid out 00BBGGRR and CLR_INVALID as all bits set, which are
 // our colour value and Module1::kInvalidColour.
 #include "Screen.h"
+#include "WindowsApi.h"
 
 #include <cstdint>
 #include <utility>
-
-// <windows.h> declares a POINT and an HDC of its own, which would clash with ours from Screen.h.
-// Only its two type names are renamed while it is read; the structures, handles and functions it
-// declares are unchanged.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define POINT Win32Point
-#define HDC Win32Dc
-#include <windows.h>
-#undef HDC
-#undef POINT
 
 namespace {
 

@@ -1,4 +1,5 @@
-// <windows.h> for the Win32 front-end, read beside the window's own headers.
+// <windows.h> for the Windows screen and the Win32 front-end, read beside the window's own
+// headers.
 //
 // Screen.h declares a POINT and an HDC of its own (the screen seam's types), which clash with
 // the ones <windows.h> declares. Only those two type names are renamed while it is read: the
