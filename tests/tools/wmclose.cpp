@@ -9,6 +9,8 @@
 // Exit status: 0 when at least one window was asked, 1 when none was found, 2 on a usage error or
 // when $DISPLAY cannot be opened.
 
+#include "XcbHandles.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -20,16 +22,6 @@
 #include <vector>
 
 namespace {
-
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
-
-struct Disconnect {
-    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-};
-using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
 
 struct Atoms {
     xcb_atom_t wmProtocols = XCB_ATOM_NONE;

@@ -12,6 +12,8 @@
 // Exit status: 0 when every key was sent, 1 when a key is not on the keyboard map (nothing is
 // sent then), 2 on a usage error, when $DISPLAY cannot be opened or the server lacks XTest.
 
+#include "XcbHandles.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -26,16 +28,6 @@
 #include <vector>
 
 namespace {
-
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
-
-struct Disconnect {
-    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-};
-using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
 
 using Keysym = std::uint32_t;
 

@@ -5,6 +5,8 @@
 //   error=CODE              the X error GetImage came back with
 //
 // Exit status: 0 for a pixel, 1 for an X error or no display, 2 on a usage error.
+#include "XcbHandles.h"
+
 #include <xcb/xcb.h>
 
 #include <bit>
@@ -14,16 +16,6 @@
 #include <memory>
 
 namespace {
-
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
-
-struct Disconnect {
-    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-};
-using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
 
 const xcb_visualtype_t* rootVisual(const xcb_screen_t& screen)
 {
