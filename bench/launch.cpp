@@ -16,6 +16,7 @@
 // as on a first run), or "path" to run it where it is. Either way the program runs in a fresh
 // folder that is also its HOME, and is asked to end with SIGTERM.
 #include "Stats.h"
+#include "XRoot.h"
 
 #include <xcb/xcb.h>
 
@@ -45,8 +46,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-constexpr std::uint32_t kRootColour = 0xFF00FF;
 
 struct Program {
     std::string role;
@@ -94,46 +93,20 @@ std::optional<Program> parse(const std::string& text)
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-struct Display {
-    xcb_connection_t* c = nullptr;
-    xcb_window_t root = 0;
-};
+using Display = XRoot;
 
 Display openDisplay()
 {
-    Display d;
-    d.c = xcb_connect(nullptr, nullptr);
+    const Display d = openXRoot(nullptr);
     if (xcb_connection_has_error(d.c)) {
         std::fprintf(stderr, "bench_launch: no X display\n");
         std::exit(1);
     }
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(d.c)).data;
-    d.root = screen->root;
-    if (screen->root_depth != 24) {
+    if (d.depth != 24) {
         std::fprintf(stderr, "bench_launch: needs a 24-bit screen\n");
         std::exit(1);
     }
-    // A root colour nothing paints, and map notifications for the root's children.
-    const std::uint32_t values[] = { kRootColour, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY };
-    xcb_change_window_attributes(d.c, d.root, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-    xcb_clear_area(d.c, 0, d.root, 0, 0, 0, 0);
-    std::free(xcb_get_input_focus_reply(d.c, xcb_get_input_focus(d.c), nullptr));
     return d;
-}
-
-std::uint32_t pixelAt(const Display& d, int x, int y)
-{
-    std::uint32_t pixel = 0xFFFFFFFF;
-    auto* image = xcb_get_image_reply(d.c,
-        xcb_get_image(
-            d.c, XCB_IMAGE_FORMAT_Z_PIXMAP, d.root, std::int16_t(x), std::int16_t(y), 1, 1, ~0u),
-        nullptr);
-    if (image && xcb_get_image_data_length(image) >= 4) {
-        std::memcpy(&pixel, xcb_get_image_data(image), 4);
-        pixel &= 0xFFFFFF;
-    }
-    std::free(image);
-    return pixel;
 }
 
 void drainEvents(const Display& d)
@@ -234,7 +207,7 @@ Running start(const Display& d, const Program& p)
         std::free(where);
     }
     while (Clock::now() < deadline) {
-        const std::uint32_t pixel = pixelAt(d, x, y);
+        const std::uint32_t pixel = rootPixel(d, x, y);
         const bool painted
             = p.probeChanged ? pixel != kRootColour && pixel != 0xFFFFFFFF : pixel == p.probeColour;
         if (painted) {

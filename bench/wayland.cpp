@@ -29,6 +29,7 @@
 // that never showed, a window that never painted) or the program did not end within 5 s of
 // SIGTERM, 2 on a usage error.
 #include "Stats.h"
+#include "XRoot.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 
 #include <dbus/dbus.h>
@@ -621,42 +622,14 @@ int pick(int rounds, const std::string& pointFile, Point press, Point swatch,
 
 // ---- start-up ----------------------------------------------------------------------------------
 
-constexpr std::uint32_t kRootColour = 0xFF00FF;
-
-struct XDisplay {
-    xcb_connection_t* c = nullptr;
-    xcb_window_t root = 0;
-};
+using XDisplay = XRoot;
 
 XDisplay openX(const char* name)
 {
-    XDisplay d;
-    d.c = xcb_connect(name, nullptr);
+    const XDisplay d = openXRoot(name);
     if (xcb_connection_has_error(d.c))
         die(std::string("no X display ") + name);
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(d.c)).data;
-    d.root = screen->root;
-    // A root colour nothing paints, and map notifications for the root's children.
-    const std::uint32_t values[] = { kRootColour, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY };
-    xcb_change_window_attributes(d.c, d.root, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-    xcb_clear_area(d.c, 0, d.root, 0, 0, 0, 0);
-    std::free(xcb_get_input_focus_reply(d.c, xcb_get_input_focus(d.c), nullptr));
     return d;
-}
-
-std::uint32_t xPixel(const XDisplay& d, int x, int y)
-{
-    std::uint32_t pixel = 0xFFFFFFFF;
-    auto* image = xcb_get_image_reply(d.c,
-        xcb_get_image(
-            d.c, XCB_IMAGE_FORMAT_Z_PIXMAP, d.root, std::int16_t(x), std::int16_t(y), 1, 1, ~0u),
-        nullptr);
-    if (image && xcb_get_image_data_length(image) >= 4) {
-        std::memcpy(&pixel, xcb_get_image_data(image), 4);
-        pixel &= 0xFFFFFF;
-    }
-    std::free(image);
-    return pixel;
 }
 
 // A fresh copy of the program in a folder of its own, which is also its HOME, started with the
@@ -793,7 +766,7 @@ int startup(int runs, const std::string& quorvel, Point probe, const char* xdisp
             const int py = where ? where->dst_y : 0;
             std::free(where);
             while (!painted && Clock::now() < deadline) {
-                if (xPixel(x, px, py) == 0)
+                if (rootPixel(x, px, py) == 0)
                     painted = Clock::now();
                 else
                     std::this_thread::sleep_for(std::chrono::microseconds(250));
