@@ -1,6 +1,6 @@
 # shellcheck shell=bash
-# Sourced by the shell tests: named checks that count passes, failures and skips, and the closing
-# line.
+# Sourced by the shell tests: named checks that count passes, failures and skips, the closing
+# line, and the end of the program under test.
 failures=0
 passes=0
 skips=0
@@ -28,4 +28,22 @@ finish_checks() {
         echo "$passes passed, $failures failed"
     fi
     ((failures == 0))
+}
+
+# Waits up to the given seconds for a child process to end, killing it then, and sets status to
+# its exit status ("hung" when it had to be killed).
+# shellcheck disable=SC2034 # status is read by the scripts that source this
+reap() { # pid, seconds
+    local deadline=$((SECONDS + $2))
+    while kill -0 "$1" 2>/dev/null && ((SECONDS < deadline)); do
+        sleep 0.05
+    done
+    status=0
+    if kill -0 "$1" 2>/dev/null; then
+        kill -KILL "$1"
+        wait "$1" 2>/dev/null || true
+        status=hung
+    else
+        wait "$1" || status=$?
+    fi
 }

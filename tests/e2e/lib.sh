@@ -126,18 +126,7 @@ locate() { # [seconds]
 # Waits up to 10 s for the program to end and puts its exit status in $status ("hung" when it
 # had to be killed). What it wrote on standard error is shown.
 stopped() {
-    for _ in $(seq 100); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    status=0
-    if kill -0 "$pid" 2>/dev/null; then
-        kill -KILL "$pid"
-        wait "$pid" 2>/dev/null || true
-        status=hung
-    else
-        wait "$pid" || status=$?
-    fi
+    reap "$pid" 10
     pid=
     if [[ -s $work/stderr ]]; then
         cut -c 1-300 "$work/stderr" | sed 's/^/    stderr: /'

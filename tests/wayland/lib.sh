@@ -150,18 +150,7 @@ takes_clicks() {
 stop_program() {
     [[ -n $pid ]] || return 0
     kill -TERM "$pid" 2>/dev/null || true
-    local deadline=$((SECONDS + 10))
-    while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do
-        sleep 0.05
-    done
-    status=0
-    if kill -0 "$pid" 2>/dev/null; then
-        kill -KILL "$pid"
-        wait "$pid" 2>/dev/null || true
-        status=hung
-    else
-        wait "$pid" || status=$?
-    fi
+    reap "$pid" 10
     pid=
 }
 
