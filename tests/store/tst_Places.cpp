@@ -1,6 +1,7 @@
 // Tests of Places: the folders favourites are read from and written to, the data directory made
 // for them, and the folder of the running program.
 #include "Places.h"
+#include "TempFolder.h"
 #ifndef _WIN32
 #include "Unprivileged.h"
 #endif
@@ -65,25 +66,6 @@ mode_t modeOf(const fs::path& path)
     return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 #endif
-
-// A fresh folder in the system's temp folder, named prefix and six more characters.
-fs::path makeTempFolder(const std::string& prefix)
-{
-#ifdef _WIN32
-    static unsigned counter = 0;
-    for (;;) {
-        const fs::path folder = fs::temp_directory_path()
-            / (prefix + std::to_string(::_getpid()) + "." + std::to_string(++counter));
-        if (fs::create_directory(folder))
-            return folder;
-    }
-#else
-    std::string name = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
-    if (::mkdtemp(name.data()) == nullptr)
-        return {};
-    return name;
-#endif
-}
 
 // A fresh folder per test that an unprivileged user may reach into.
 class PlacesDir : public ::testing::Test {

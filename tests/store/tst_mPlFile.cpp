@@ -1,5 +1,6 @@
 // Tests of mPlFile: the bytes of Liked.Dat, reading untrusted files, and saves that survive
 // failures and crashes.
+#include "TempFolder.h"
 #ifndef _WIN32
 #include "Unprivileged.h"
 #endif
@@ -236,25 +237,6 @@ void makeFolderLink(const fs::path& target, const fs::path& link)
         GTEST_SKIP() << "links cannot be made here: " << error.message();
 #else
     fs::create_directory_symlink(target, link);
-#endif
-}
-
-// A fresh folder in the system's temp folder, named prefix and six more characters.
-fs::path makeTempFolder(const std::string& prefix)
-{
-#ifdef _WIN32
-    static unsigned counter = 0;
-    for (;;) {
-        const fs::path folder = fs::temp_directory_path()
-            / (prefix + std::to_string(::_getpid()) + "." + std::to_string(++counter));
-        if (fs::create_directory(folder))
-            return folder;
-    }
-#else
-    std::string name = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
-    if (::mkdtemp(name.data()) == nullptr)
-        return {};
-    return name;
 #endif
 }
 
