@@ -6,7 +6,8 @@
 #     nobody;
 #   - where the window's controls are on screen, read from the window itself;
 #   - waits for a pixel, a code field's text or the favourites file to become what is expected;
-#   - colour codes and values, the mix of two colours, and the bytes of Liked.Dat.
+#   - colour codes and values, the mix of two colours (from colours.sh), and the bytes of
+#     Liked.Dat.
 
 # Variables set here (program, liked, status, x, y, ...) are read by the scripts that source it.
 # shellcheck disable=SC2034
@@ -16,6 +17,8 @@
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 # shellcheck source=../places.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../places.sh"
+# shellcheck source=../colours.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../colours.sh"
 
 # Any step that fails outside a check names itself before the script ends.
 set -E
@@ -266,19 +269,6 @@ code_of() { # value
     printf '#%02X%02X%02X\n' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255))
 }
 
-# The mix of two colours: each channel the mean of the two, a tie going to the even value.
-mix() { # '#RRGGBB' '#RRGGBB'
-    local a=${1#\#} b=${2#\#} code='#' i sum half
-    for i in 0 2 4; do
-        sum=$((16#${a:i:2} + 16#${b:i:2}))
-        half=$((sum >> 1))
-        if ((sum & 1 && half & 1)); then
-            half=$((half + 1))
-        fi
-        code+=$(printf '%02X' "$half")
-    done
-    echo "$code"
-}
 
 # Favourite row K's colour when no file is loaded.
 default_code() { # row

@@ -6,7 +6,7 @@
 #   - what the screen shows, read through the compositor (grim);
 #   - where the window's controls are on screen, clicks and keys through the compositor;
 #   - a code field's text, copied the way a user would and read from the clipboard;
-#   - the mix of two colours.
+#   - the mix of two colours (from colours.sh).
 # Checks come from checks.sh, which the script sources first.
 
 # Variables set here (pid, ox, oy, x, y, status) are read by the scripts that source this.
@@ -18,6 +18,8 @@ pid= # the program, while it runs
 # where: the window's controls on screen.
 # shellcheck source=../places.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../places.sh"
+# shellcheck source=../colours.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../colours.sh"
 
 # ---- the screen -------------------------------------------------------------------------------
 
@@ -220,20 +222,4 @@ field_text() { # control
         wait "$holder" 2>/dev/null || true
     fi
     echo "${text:-$marker}"
-}
-
-# ---- colours ----------------------------------------------------------------------------------
-
-# The mix of two colours: each channel the mean of the two, a tie going to the even value.
-mix() { # '#RRGGBB' '#RRGGBB'
-    local a=${1#\#} b=${2#\#} code='#' i sum half
-    for i in 0 2 4; do
-        sum=$((16#${a:i:2} + 16#${b:i:2}))
-        half=$((sum >> 1))
-        if ((sum & 1 && half & 1)); then
-            half=$((half + 1))
-        fi
-        code+=$(printf '%02X' "$half")
-    done
-    echo "$code"
 }
