@@ -32,6 +32,7 @@ chmod 755 "$work"
 export XDG_DATA_HOME=$work/data-home
 
 pid=        # the program, while it runs
+status=     # how it ended, set by stopped (reap)
 helpers=()  # other processes started here: a second X server, a clipboard holder
 mounts=()   # file systems mounted here
 

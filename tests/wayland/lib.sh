@@ -14,6 +14,7 @@
 : "${quorvel:?}" "${platform:?}"
 
 pid= # the program, while it runs
+status= # how it ended, set by stop_program (reap)
 
 # where: the window's controls on screen.
 # shellcheck source=../places.sh
