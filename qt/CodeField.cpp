@@ -2,359 +2,98 @@
 
 #include "GlyphRuns.h"
 
-#include <QClipboard>
-#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QInputMethodEvent>
-#include <QKeyEvent>
-#include <QMenu>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
-// The line edit's own margins around its text line, in pixels.
+// The line edit's margin between its contents' edge and the text, in pixels.
 constexpr int kHorizontalMargin = 2;
-
-bool printable(const QString& text)
-{
-    return !text.isEmpty()
-        && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
-}
 
 } // namespace
 
 CodeField::CodeField(QWidget* parent)
-    : QWidget(parent)
+    : QLineEdit(parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_InputMethodEnabled);
-    setAttribute(Qt::WA_KeyCompression);
-    setCursor(Qt::IBeamCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void CodeField::setText(const QString& text)
-{
-    if (text == m_text) {
-        moveCursor(int(m_text.size()), false);
-        return;
-    }
-    edited(text, int(text.size()));
-}
-
-void CodeField::setReadOnly(bool readOnly)
-{
-    m_readOnly = readOnly;
-    setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
-    setCursor(readOnly ? Qt::ArrowCursor : Qt::IBeamCursor);
-    update();
-}
-
-void CodeField::setSelection(int start, int length)
-{
-    const int size = int(m_text.size());
-    start = std::clamp(start, 0, size);
-    m_anchor = start;
-    moveCursor(std::clamp(start + length, 0, size), true);
-}
-
-void CodeField::moveCursor(int position, bool select)
-{
-    position = std::clamp(position, 0, int(m_text.size()));
-    const int anchor = select ? m_anchor : position;
-    if (position == m_cursor && anchor == m_anchor)
-        return;
-    m_cursor = position;
-    m_anchor = anchor;
-    askRepaint();
-}
-
-void CodeField::insert(const QString& text)
-{
-    if (m_readOnly)
-        return;
-    QString edited = m_text;
-    edited.replace(selectionFrom(), selectionLength(), text);
-    this->edited(edited, selectionFrom() + int(text.size()));
-}
-
-void CodeField::removeSelection()
-{
-    if (!m_readOnly && hasSelectedText())
-        insert(QString());
-}
-
-void CodeField::edited(const QString& text, int cursor)
-{
-    if (text == m_text) {
-        moveCursor(cursor, false);
-        return;
-    }
-    m_text = text;
-    m_shaped = false;
-    m_placed = false;
-    m_cursor = m_anchor = std::clamp(cursor, 0, int(m_text.size()));
-    askRepaint();
-    emit textChanged(m_text);
-}
-
-void CodeField::askRepaint()
-{
-    // Once asked, the whole field waits for its paint: asking again changes nothing.
-    if (!m_repaintAsked) {
-        m_repaintAsked = true;
-        update();
-    }
-}
-
-void CodeField::copy() const
-{
-    if (hasSelectedText())
-        QGuiApplication::clipboard()->setText(selectedText());
-}
-
-void CodeField::paste()
-{
-    // One line: a pasted line break ends the code.
-    QString text = QGuiApplication::clipboard()->text();
-    text.truncate(text.indexOf(QLatin1Char('\n')) < 0 ? text.size() : text.indexOf('\n'));
-    text.remove(QLatin1Char('\r'));
-    insert(text);
-}
-
-QSize CodeField::sizeHint() const
-{
-    const QFontMetrics metrics(font());
-    return { metrics.horizontalAdvance(QLatin1Char('x')) * 17 + 2 * kHorizontalMargin + 2,
-        metrics.height() + 4 };
-}
-
-bool CodeField::event(QEvent* event)
-{
-    // Tab and Backtab move the focus; nothing else of the keyboard is the window's.
-    if (event->type() == QEvent::ShortcutOverride) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste)
-            || key->matches(QKeySequence::Cut) || key->matches(QKeySequence::SelectAll)
-            || printable(key->text())) {
-            event->accept();
-            return true;
-        }
-    }
-    return QWidget::event(event);
-}
-
-void CodeField::keyPressEvent(QKeyEvent* event)
-{
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    if (event->matches(QKeySequence::SelectAll)) {
-        selectAll();
-    } else if (event->matches(QKeySequence::Copy)) {
-        copy();
-    } else if (event->matches(QKeySequence::Cut)) {
-        copy();
-        removeSelection();
-    } else if (event->matches(QKeySequence::Paste)) {
-        paste();
-    } else if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
-        const int step = event->key() == Qt::Key_Left ? -1 : 1;
-        // A selection does not collapse: the cursor moves on from where it stands.
-        if (event->modifiers() & Qt::ControlModifier)
-            moveCursor(step < 0 ? 0 : int(m_text.size()), shift);
-        else
-            moveCursor(m_cursor + step, shift);
-    } else if (event->key() == Qt::Key_Home || event->key() == Qt::Key_Up) {
-        moveCursor(0, shift);
-    } else if (event->key() == Qt::Key_End || event->key() == Qt::Key_Down) {
-        moveCursor(int(m_text.size()), shift);
-    } else if (event->key() == Qt::Key_Backspace) {
-        if (!m_readOnly && !hasSelectedText() && m_cursor > 0)
-            m_anchor = m_cursor - 1;
-        removeSelection();
-    } else if (event->key() == Qt::Key_Delete) {
-        if (!m_readOnly && !hasSelectedText() && m_cursor < m_text.size())
-            m_anchor = m_cursor + 1;
-        removeSelection();
-    } else if (printable(event->text()) && !(event->modifiers() & Qt::ControlModifier)) {
-        insert(event->text());
-    } else {
-        event->ignore();
-        return;
-    }
-    event->accept();
-}
-
-void CodeField::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    moveCursor(positionAt(event->position().x()), event->modifiers() & Qt::ShiftModifier);
-}
-
-void CodeField::mouseMoveEvent(QMouseEvent* event)
-{
-    if (event->buttons() & Qt::LeftButton)
-        moveCursor(positionAt(event->position().x()), true);
-}
-
-void CodeField::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        selectAll();
-}
-
-void CodeField::focusInEvent(QFocusEvent* event)
-{
-    // Reached with the Tab key, the whole code is selected, so typing replaces it.
-    const Qt::FocusReason reason = event->reason();
-    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
-            || reason == Qt::ShortcutFocusReason)
-        && !hasSelectedText())
-        selectAll();
-    m_cursorShown = true;
-    update();
-}
-
-void CodeField::focusOutEvent(QFocusEvent* event)
-{
-    const Qt::FocusReason reason = event->reason();
-    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-        deselect();
-    m_cursorShown = false;
-    update();
 }
 
 void CodeField::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    switch (event->type()) {
+    case QEvent::FontChange:
         m_raw = QRawFont();
         m_inkOfGlyph.clear();
         m_shaped = false;
-        m_placed = false;
         m_contentsKnown = false;
+        break;
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+    case QEvent::LayoutDirectionChange:
+        m_contentsKnown = false;
+        m_panelKey = 0;
+        break;
+    default:
+        break;
     }
-    QWidget::changeEvent(event);
+    QLineEdit::changeEvent(event);
 }
 
 void CodeField::resizeEvent(QResizeEvent* event)
 {
-    m_placed = false;
     m_contentsKnown = false;
-    QWidget::resizeEvent(event);
+    QLineEdit::resizeEvent(event);
 }
 
 void CodeField::inputMethodEvent(QInputMethodEvent* event)
 {
-    if (!event->commitString().isEmpty())
-        insert(event->commitString());
-    event->accept();
+    m_preedit = !event->preeditString().isEmpty();
+    QLineEdit::inputMethodEvent(event);
 }
-
-QVariant CodeField::inputMethodQuery(Qt::InputMethodQuery query) const
-{
-    switch (query) {
-    case Qt::ImEnabled:
-        return !m_readOnly;
-    case Qt::ImCursorRectangle: {
-        auto* self = const_cast<CodeField*>(this);
-        self->placeLine();
-        self->shapeText();
-        return QRectF(m_left + x(m_cursor), m_top, 1, m_ascent + m_descent).toRect();
-    }
-    case Qt::ImFont:
-        return font();
-    case Qt::ImCursorPosition:
-        return m_cursor;
-    case Qt::ImAnchorPosition:
-        return m_anchor;
-    case Qt::ImSurroundingText:
-        return m_text;
-    case Qt::ImCurrentSelection:
-        return selectedText();
-    case Qt::ImHints:
-        return int(Qt::ImhNoPredictiveText);
-    default:
-        return QWidget::inputMethodQuery(query);
-    }
-}
-
-void CodeField::contextMenuEvent(QContextMenuEvent* event)
-{
-    QMenu menu(this);
-    QAction* cut = menu.addAction(tr("Cu&t"), this, [this] {
-        copy();
-        removeSelection();
-    });
-    cut->setEnabled(!m_readOnly && hasSelectedText());
-    menu.addAction(tr("&Copy"), this, [this] { copy(); })->setEnabled(hasSelectedText());
-    menu.addAction(tr("&Paste"), this, [this] { paste(); })->setEnabled(!m_readOnly);
-    menu.addSeparator();
-    menu.addAction(tr("Select All"), this, [this] { selectAll(); })->setEnabled(!m_text.isEmpty());
-    menu.exec(event->globalPos());
-}
-
-// ---- Painting ----------------------------------------------------------------------------------
 
 void CodeField::placeLine()
 {
-    if (m_placed)
+    if (m_contentsKnown)
         return;
-    m_placed = true;
-    if (!m_contentsKnown) {
-        // The line edit's contents: the frame's inside, as the style gives it for this size.
-        m_contentsKnown = true;
-        QStyleOptionFrame frame;
-        frame.initFrom(this);
-        frame.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, this);
-        frame.rect = rect();
-        m_contents = style()->subElementRect(QStyle::SE_LineEditContents, &frame, this);
-        const QFontMetricsF exact(font());
-        m_ascent = exact.ascent();
-        m_descent = exact.descent();
-        m_fontHeight = QFontMetrics(font()).height();
-    }
-    // The line is as tall as the text's ink or the font's line, whichever is taller, centred.
-    shapeText();
-    const qreal inkHeight = std::max(m_ink.bottom(), 0.0) - std::min(m_ink.top(), 0.0);
-    const int height = std::max(m_fontHeight, m_text.isEmpty() ? 0 : qRound(inkHeight));
-    m_lineHeight = height;
-    m_top = m_contents.y() + (m_contents.height() - height + 1) / 2;
-    m_left = m_contents.x() + kHorizontalMargin;
+    m_contentsKnown = true;
+    QStyleOptionFrame frame;
+    initStyleOption(&frame);
+    const QMargins margins = textMargins();
+    m_contents = style()
+                     ->subElementRect(QStyle::SE_LineEditContents, &frame, this)
+                     .marginsRemoved(margins);
+    const QFontMetricsF exact(font());
+    m_ascent = exact.ascent();
+    m_descent = exact.descent();
+    m_fontHeight = QFontMetrics(font()).height();
 }
 
 void CodeField::shapeText()
 {
-    if (m_shaped)
+    const QString current = text();
+    if (m_shaped && current == m_shapedText)
         return;
     m_shaped = true;
+    m_shapedText = current;
     if (!m_raw.isValid())
         m_raw = QRawFont::fromFont(font());
     m_advanceSums.assign(1, 0.0);
     m_ink = QRectF();
-    m_run = shapedRun(m_raw, m_text, &m_advanceSums);
-    if (!m_run.isEmpty()) {
-        const QList<quint32> glyphs = m_run.glyphIndexes();
-        const QList<QPointF> positions = m_run.positions();
-        for (qsizetype i = 0; i < glyphs.size(); ++i)
-            m_ink |= inkOf(glyphs[i]).translated(positions[i]);
+    m_run = shapedRun(m_raw, current, &m_advanceSums);
+    // A character the font lacks leaves the run empty: the line edit draws that text, with its
+    // fallback fonts.
+    m_runComplete = current.isEmpty() || !m_run.isEmpty();
+    if (m_run.isEmpty())
         return;
-    }
-    // A character the font lacks: the painter draws the text from a fallback font instead.
-    m_advanceSums.resize(1);
-    const QFontMetricsF metrics(font());
-    for (int i = 1; i <= m_text.size(); ++i)
-        m_advanceSums.push_back(metrics.horizontalAdvance(m_text.left(i)));
-    if (!m_text.isEmpty())
-        m_ink = metrics.boundingRect(m_text);
+    const QList<quint32> glyphs = m_run.glyphIndexes();
+    const QList<QPointF> positions = m_run.positions();
+    for (qsizetype i = 0; i < glyphs.size(); ++i)
+        m_ink |= inkOf(glyphs[i]).translated(positions[i]);
 }
 
 QRectF CodeField::inkOf(quint32 glyph)
@@ -368,11 +107,6 @@ QRectF CodeField::inkOf(quint32 glyph)
     return ink;
 }
 
-bool CodeField::inkReaches(const QRect& band) const
-{
-    return m_ink.translated(m_left, m_top + m_ascent).intersects(QRectF(band));
-}
-
 qreal CodeField::x(int position) const
 {
     if (m_advanceSums.empty())
@@ -380,56 +114,93 @@ qreal CodeField::x(int position) const
     return m_advanceSums[std::size_t(std::clamp(position, 0, int(m_advanceSums.size()) - 1))];
 }
 
-int CodeField::positionAt(qreal fieldX) const
+bool CodeField::fastPathFits()
 {
-    auto* self = const_cast<CodeField*>(this);
-    self->placeLine();
-    self->shapeText();
-    const qreal lineX = fieldX - m_left;
-    // The nearer edge of the character under the point.
-    int best = 0;
-    for (int i = 1; i < int(m_advanceSums.size()); ++i) {
-        if (std::abs(m_advanceSums[std::size_t(i)] - lineX)
-            < std::abs(m_advanceSums[std::size_t(best)] - lineX))
-            best = i;
-    }
-    return best;
-}
-
-void CodeField::paintEvent(QPaintEvent*)
-{
-    m_repaintAsked = false;
+    if (m_preedit || echoMode() != QLineEdit::Normal || !inputMask().isEmpty()
+        || layoutDirection() != Qt::LeftToRight || !styleSheet().isEmpty()
+        || (alignment() & Qt::AlignHorizontal_Mask) != Qt::AlignLeft
+        || (alignment() & Qt::AlignVertical_Mask) != Qt::AlignVCenter
+        || (text().isEmpty() && !placeholderText().isEmpty()) || text().isRightToLeft())
+        return false;
     placeLine();
     shapeText();
+    if (!m_runComplete)
+        return false;
+    // A text wider than the field scrolls: the line edit keeps the scroll.
+    const int lineWidth = m_contents.width() - 2 * kHorizontalMargin;
+    return qRound(x(int(text().size()))) + 1 <= lineWidth;
+}
+
+const QPixmap& CodeField::panel()
+{
+    // The style's panel for this size and state, on the background of the window beneath it: the
+    // frame's rounded corners are blended with it as they would be on the window.
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QWidget* under = parentWidget() ? parentWidget() : this;
+    const QBrush background = under->palette().brush(under->backgroundRole());
+    const qreal ratio = devicePixelRatioF();
+    const quint64 key = qHashMulti(0, option.state.toInt(), option.palette.cacheKey(),
+        background.color().rgba(), size().width(), size().height(), ratio, style());
+    if (key == m_panelKey && !m_panel.isNull())
+        return m_panel;
+    m_panelKey = key;
+    m_panel = QPixmap(size() * ratio);
+    m_panel.setDevicePixelRatio(ratio);
+    m_panel.fill(background.color());
+    QPainter painter(&m_panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
+    return m_panel;
+}
+
+void CodeField::paintEvent(QPaintEvent* event)
+{
+    // The window beneath shows through the corners of the style's frame: painted first, so the
+    // field covers all of its place whichever path paints it.
+    if (!fastPathFits()) {
+        m_paintedByLineEdit = true;
+        {
+            QPainter painter(this);
+            const QWidget* under = parentWidget() ? parentWidget() : this;
+            painter.fillRect(rect(), under->palette().brush(under->backgroundRole()));
+        }
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    m_paintedByLineEdit = false;
     QPainter painter(this);
+    painter.drawPixmap(0, 0, panel());
+
     const QPalette& pal = palette();
-    const QRect r = rect();
-    // The panel: the base colour inside a one-pixel edge, the highlight while focused.
-    painter.fillRect(r, pal.color(QPalette::Base));
-    const QColor edge = pal.color(hasFocus() ? QPalette::Highlight : QPalette::Mid);
-    painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), edge);
-    painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), edge);
-    painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), edge);
-    painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), edge);
+    const QString current = text();
+    // The line is as tall as the text's ink or the font's line, whichever is taller, centred in
+    // the contents, as the line edit places it.
+    const qreal inkHeight = std::max(m_ink.bottom(), 0.0) - std::min(m_ink.top(), 0.0);
+    const int lineHeight = std::max(m_fontHeight, current.isEmpty() ? 0 : qRound(inkHeight));
+    const int top = m_contents.y() + (m_contents.height() - lineHeight + 1) / 2;
+    const qreal left = m_contents.x() + kHorizontalMargin;
+    const auto inkReaches = [&](const QRect& band) {
+        return m_ink.translated(left, top + m_ascent).intersects(QRectF(band));
+    };
 
     painter.setClipRect(m_contents);
-    const QPointF baseline(m_left, m_top + m_ascent);
+    const QPointF baseline(left, top + m_ascent);
     const auto drawText = [&](const QColor& colour) {
-        painter.setPen(colour);
         if (m_run.isEmpty())
-            painter.drawText(baseline, m_text);
-        else
-            painter.drawGlyphRun(baseline, m_run);
+            return;
+        painter.setPen(colour);
+        painter.drawGlyphRun(baseline, m_run);
     };
-    const qreal lineHeight = m_ascent + m_descent;
+    const qreal textHeight = m_ascent + m_descent;
+    const int from = hasSelectedText() ? selectionStart() : 0;
+    const int to = hasSelectedText() ? selectionEnd() : 0;
     if (!hasSelectedText()) {
         drawText(pal.color(QPalette::Text));
     } else {
         // The selection's box within the text line and the field, widened to whole pixels: the
         // highlighted text inside it, the plain text on either side of it.
-        const QRectF line(m_left, m_top, x(int(m_text.size())), lineHeight);
-        const QRectF selected(
-            m_left + x(selectionFrom()), m_top, x(selectionTo()) - x(selectionFrom()), lineHeight);
+        const QRectF line(left, top, x(int(current.size())), textHeight);
+        const QRectF selected(left + x(from), top, x(to) - x(from), textHeight);
         const QRect area = (selected & line & QRectF(m_contents)).toAlignedRect();
         const QRect before(m_contents.left(), m_contents.top(), area.left() - m_contents.left(),
             m_contents.height());
@@ -456,12 +227,14 @@ void CodeField::paintEvent(QPaintEvent*)
         drawText(pal.color(QPalette::HighlightedText));
         painter.setClipRect(m_contents);
     }
-    // The style says whether the cursor shows beside a selection (the line edit's rule).
+    // The cursor of a focused field (the window's cursor does not blink), and beside a selection
+    // only where the style shows it there.
     const bool cursorWithSelection = !hasSelectedText()
         || style()->styleHint(QStyle::SH_BlinkCursorWhenTextSelected, nullptr, this);
-    if (m_cursorShown && hasFocus() && !m_readOnly && cursorWithSelection) {
+    if (hasFocus() && !isReadOnly() && cursorWithSelection) {
         // The cursor inverts what lies beneath, so it shows on the selection too.
+        const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
         painter.setCompositionMode(QPainter::RasterOp_NotDestination);
-        painter.fillRect(QRectF(m_left + x(m_cursor), m_top, 1, lineHeight), pal.text());
+        painter.fillRect(QRectF(left + x(cursorPosition()), top, width, textHeight), pal.text());
     }
 }

@@ -1,7 +1,10 @@
 #include "Magnifier.h"
 
+#include "GlyphRuns.h"
+
 #include "ColourValue.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -106,6 +109,11 @@ void Magnifier::drawGrid(const PixelBlock& block, qreal ratio)
     magnifier::drawGrid(block, kZoom, reinterpret_cast<std::uint32_t*>(m_grid.bits()),
         m_grid.bytesPerLine() / std::ptrdiff_t(sizeof(std::uint32_t)));
     m_code = QString::fromStdString(Module1::colourCode(block.centre()));
+    if (!m_raw.isValid())
+        m_raw = QRawFont::fromFont(font());
+    std::vector<qreal> pens;
+    m_codeRun = shapedRun(m_raw, m_code, &pens);
+    m_codeWidth = pens.empty() ? 0 : pens.back();
 }
 
 bool Magnifier::Covers(const magnifier::Box& pixels) const
@@ -128,5 +136,16 @@ void Magnifier::paintEvent(QPaintEvent*)
     const QRect strip(0, gridSide, width(), height() - gridSide);
     painter.fillRect(strip, QColor(32, 32, 32));
     painter.setPen(Qt::white);
-    painter.drawText(strip, Qt::AlignCenter, m_code);
+    if (m_codeRun.isEmpty()) {
+        painter.drawText(strip, Qt::AlignCenter, m_code);
+        return;
+    }
+    // Centred as the painter centres a line: in 1/64 pixel steps, from the font's line height.
+    const auto fixed = [](qreal value) { return std::round(value * 64) / 64; };
+    const QFontMetricsF metrics(font());
+    const qreal width = fixed(m_codeWidth);
+    const qreal lineHeight = fixed(metrics.ascent()) + fixed(metrics.descent());
+    const qreal x = strip.x() + std::floor((strip.width() - width) * 64 / 2) / 64;
+    const qreal y = strip.y() + std::floor((strip.height() - lineHeight) * 64 / 2) / 64;
+    painter.drawGlyphRun(QPointF(x, y + fixed(metrics.ascent())), m_codeRun);
 }

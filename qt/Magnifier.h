@@ -13,7 +13,9 @@
 #include "Toolkit.h"
 
 #include <QElapsedTimer>
+#include <QGlyphRun>
 #include <QImage>
+#include <QRawFont>
 #include <QWidget>
 
 #include <vector>
@@ -47,6 +49,11 @@ private:
     std::int32_t m_centreY = -1;
     QImage m_grid;
     QString m_code;
+    // The code's glyphs, laid out once for each new code, with its width and line, as the
+    // painter's centred text would place them.
+    QRawFont m_raw;
+    QGlyphRun m_codeRun;
+    qreal m_codeWidth = 0;
     magnifier::Box m_box;
     magnifier::Trail m_trail { kSettleMs };
     QElapsedTimer m_clock;

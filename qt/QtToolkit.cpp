@@ -1,5 +1,6 @@
 #include "QtToolkit.h"
 
+#include "Accessible.h"
 #include "ColourValue.h"
 #include "Controls.h"
 #include "FrmDig.h"
@@ -45,7 +46,7 @@ private:
 
 } // namespace
 
-QtToolkit::QtToolkit() = default;
+QtToolkit::QtToolkit() { installAccessibility(); }
 
 QtToolkit::~QtToolkit() = default;
 
@@ -100,6 +101,8 @@ ui::TextField* QtToolkit::CreateTextField(ui::Container* parent, const std::stri
     font.setPixelSize(kFieldPixels);
     field->setFont(font);
     // The field fills all of itself, so nothing beneath needs painting when its code changes.
+    field->setTextMargins(0, 0, 0, 0);
+    // The field paints all of itself, the window's background in its frame's corners included.
     field->setAttribute(Qt::WA_OpaquePaintEvent);
     return field;
 }
@@ -138,7 +141,9 @@ ui::Control* QtToolkit::CreateLine(ui::Container* parent, const std::string& nam
 
 ui::Control* QtToolkit::CreateWarningMark(ui::Container* parent, const std::string& name)
 {
-    return new QtPlainControl<WarningMark>(widgetOf(parent), name);
+    auto* mark = new QtPlainControl<WarningMark>(widgetOf(parent), name);
+    mark->setFocusPolicy(Qt::TabFocus);
+    return mark;
 }
 
 std::unique_ptr<ui::Timer> QtToolkit::CreateTimer(int milliseconds, std::function<void()> elapsed)
