@@ -6,9 +6,13 @@
 #include "Toolkit.h"
 
 #include <QKeyEvent>
+#include <QPainter>
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOption>
+#include <algorithm>
+#include <cmath>
 
 #include <algorithm>
 
@@ -77,13 +81,51 @@ void ReadoutLabel::changeEvent(QEvent* event)
     QLabel::changeEvent(event);
 }
 
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+WarningMark::WarningMark(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+QColor WarningMark::colourOn(const QColor& window)
+{
+    const QColor light = QColor::fromRgb(kColour);
+    return contrastRatio(light, window) >= 3.0 ? light : QColor::fromRgb(kColourOnDark);
+}
+
+void WarningMark::focusInEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void WarningMark::focusOutEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusOutEvent(event);
+}
+
 void WarningMark::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (hasFocus())
+        paintFocusRing(painter, rect(), palette());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgb(kColour));
-    painter.drawEllipse(rect());
+    painter.setBrush(colourOn(palette().color(QPalette::Window)));
+    painter.drawEllipse(hasFocus() ? rect().adjusted(2, 2, -2, -2) : rect());
     painter.setRenderHint(QPainter::Antialiasing, false);
     // The mark's stroke and dot, a fifth of its width, in the middle column.
     const int w = std::max(2, width() / 5);
@@ -104,6 +146,27 @@ void ImageControl::setPicture(const QPixmap& picture)
 void ImageControl::keyPressEvent(QKeyEvent* event)
 {
     emit keyDown(event->key(), event->modifiers().testFlag(Qt::ShiftModifier));
+}
+
+void ImageControl::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    paintFocusRing(painter, rect(), palette());
+}
+
+void ImageControl::focusInEvent(QFocusEvent* event)
+{
+    update();
+    QLabel::focusInEvent(event);
+}
+
+void ImageControl::focusOutEvent(QFocusEvent* event)
+{
+    update();
+    QLabel::focusOutEvent(event);
 }
 
 void ImageControl::mousePressEvent(QMouseEvent* event)

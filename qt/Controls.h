@@ -63,15 +63,25 @@ private:
 class WarningMark : public QWidget {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
+    explicit WarningMark(QWidget* parent = nullptr);
 
+    // Its red on a light window; on a dark one a lighter red keeps it as plain to see.
     static constexpr QRgb kColour = 0xFFCC0000;
+    static constexpr QRgb kColourOnDark = 0xFFFF6B6B;
+    // The disc's colour against this window colour: at least 3:1, as graphics need.
+    static QColor colourOn(const QColor& window);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 };
 
-// An image control: shows a picture and reports mouse events with their button state.
+// The contrast of two colours as the web's accessibility guidelines measure it, 1 to 21.
+double contrastRatio(const QColor& a, const QColor& b);
+
+// An image control: shows a picture and reports mouse events with their button state, and keys
+// while it holds the keyboard or the focus.
 class ImageControl : public QLabel {
     Q_OBJECT
 public:
@@ -91,6 +101,9 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

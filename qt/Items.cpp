@@ -1,10 +1,13 @@
 #include "Items.h"
 
+#include "Accessible.h"
 #include "ColourValue.h"
 #include "GlyphRuns.h"
+#include "Translations.h"
 
 #include <QFontMetrics>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -23,7 +26,75 @@ std::function<void(const QtItem&)>& paintObserver()
     return observer;
 }
 
+// The widget that takes the focus for a swatch: it covers the swatch, lets the mouse through to
+// the container beneath (which answers the swatch's double-click and tooltip), shows the focus
+// while it has it, and runs the swatch's double-click handler on Enter or Space.
+class SwatchFocus final : public QWidget {
+public:
+    SwatchFocus(QtSwatch& swatch, QWidget* parent)
+        : QWidget(parent)
+        , m_swatch(swatch)
+    {
+        setObjectName(QString::fromStdString(swatch.Name()) + QStringLiteral("Focus"));
+        setFocusPolicy(Qt::TabFocus);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+    QtSwatch& swatch() const { return m_swatch; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        paintFocusRing(painter, rect(), palette());
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        update();
+        QWidget::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        update();
+        QWidget::focusOutEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (!event->isAutoRepeat())
+                m_swatch.doubleClicked();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+        }
+    }
+
+private:
+    QtSwatch& m_swatch;
+};
+
 } // namespace
+
+void paintFocusRing(QPainter& painter, const QRect& place, const QPalette& palette)
+{
+    painter.setPen(palette.color(QPalette::Highlight));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(place.adjusted(0, 0, -1, -1));
+    painter.setPen(palette.color(QPalette::HighlightedText));
+    painter.drawRect(place.adjusted(1, 1, -2, -2));
+}
+
+QtSwatch* swatchOfFocusWidget(QObject* object)
+{
+    auto* focus = dynamic_cast<SwatchFocus*>(object);
+    return focus ? &focus->swatch() : nullptr;
+}
 
 void setItemPaintObserver(std::function<void(const QtItem&)> observer)
 {
@@ -50,6 +121,31 @@ QtItem::QtItem(ItemHost& host, std::string name)
 {
 }
 
+QtItem::~QtItem()
+{
+    if (m_accessibleId)
+        QAccessible::deleteAccessibleInterface(m_accessibleId);
+}
+
+void QtItem::SetToolTipText(const std::string& text)
+{
+    m_toolTip = text.empty() ? text : translated(text).toStdString();
+    placeChanged();
+}
+
+void QtItem::SetAccessibleName(const ui::Words& name) { m_accessibleName = translated(name); }
+
+void QtItem::SetAccessibleDescription(const ui::Words& description)
+{
+    m_accessibleDescription = translated(description);
+}
+
+void QtItem::valueChanged(const QString& before) const
+{
+    if (QAccessible::isActive())
+        announceValueChange(*this, before);
+}
+
 ui::Rect QtItem::Bounds() const
 {
     return { m_rect.x(), m_rect.y(), m_rect.width(), m_rect.height() };
@@ -64,6 +160,7 @@ void QtItem::Move(ui::Rect place)
     m_rect = moved;
     repaint();
     m_host.itemChanged(*this);
+    placeChanged();
 }
 
 void QtItem::SetVisible(bool visible)
@@ -74,6 +171,7 @@ void QtItem::SetVisible(bool visible)
     repaint();
     m_visible = visible;
     m_host.itemChanged(*this);
+    placeChanged();
 }
 
 void QtItem::SetEnabled(bool enabled)
@@ -82,6 +180,7 @@ void QtItem::SetEnabled(bool enabled)
         return;
     m_enabled = enabled;
     repaint();
+    placeChanged();
 }
 
 void QtItem::ZOrder()
@@ -111,6 +210,8 @@ void QtItem::copyFrom(const QtItem& from)
     m_rect = from.m_rect;
     m_enabled = from.m_enabled;
     m_toolTip = from.m_toolTip;
+    m_accessibleName = from.m_accessibleName;
+    m_accessibleDescription = from.m_accessibleDescription;
 }
 
 QtLabel::QtLabel(ItemHost& host, std::string name, ui::LabelStyle style, const QFont& font)
@@ -125,8 +226,15 @@ void QtLabel::SetCaption(const std::string& text)
     const QString caption = QString::fromStdString(text);
     if (caption == m_text)
         return;
-    m_text = caption;
+    const QString before = std::exchange(m_text, caption);
     repaint();
+    valueChanged(before);
+}
+
+QString QtLabel::accessibleName() const
+{
+    const QString name = QtItem::accessibleName();
+    return name.isEmpty() ? m_text : name;
 }
 
 int QtLabel::CaptionWidth() const { return QFontMetrics(m_font).horizontalAdvance(m_text); }
@@ -191,8 +299,50 @@ void QtSwatch::SetBackColor(Module1::Colour value)
     // A drag sets the same colour over and over; only a new one needs painting.
     if (value == m_backColor)
         return;
+    if (!QAccessible::isActive()) {
+        m_backColor = value;
+        repaint();
+        return;
+    }
+    const QString before = accessibleValue();
     m_backColor = value;
     repaint();
+    valueChanged(before);
+}
+
+void QtSwatch::SetTabStop(bool tabStop)
+{
+    if (tabStop == (m_focus != nullptr))
+        return;
+    if (!tabStop) {
+        delete std::exchange(m_focus, nullptr);
+        return;
+    }
+    m_focus = new SwatchFocus(*this, &widget());
+    placeChanged();
+}
+
+void QtSwatch::placeChanged()
+{
+    if (!m_focus)
+        return;
+    m_focus->setGeometry(rect());
+    m_focus->setVisible(shown());
+    m_focus->setEnabled(Enabled());
+    m_focus->setToolTip(QString::fromStdString(ToolTipText()));
+}
+
+QAccessible::Role QtSwatch::accessibleRole() const
+{
+    return m_focus ? QAccessible::Button : QAccessible::StaticText;
+}
+
+QString QtSwatch::accessibleValue() const
+{
+    const QColor colour = qColorFromValue(m_backColor);
+    return translated(ui::Words { "%1, red %2, green %3, blue %4",
+        { colour.name(QColor::HexRgb).toUpper().toStdString(), std::to_string(colour.red()),
+            std::to_string(colour.green()), std::to_string(colour.blue()) } });
 }
 
 ui::Swatch* QtSwatch::Load(const std::string& name)
@@ -201,7 +351,9 @@ ui::Swatch* QtSwatch::Load(const std::string& name)
     element->copyFrom(*this);
     element->m_backColor = m_backColor;
     element->SetVisible(false);
-    return host().add(std::move(element));
+    QtSwatch* added = host().add(std::move(element));
+    added->SetTabStop(m_focus != nullptr);
+    return added;
 }
 
 void QtSwatch::paint(QPainter& painter) const

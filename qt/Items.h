@@ -8,6 +8,7 @@
 
 #include "Toolkit.h"
 
+#include <QAccessible>
 #include <QFont>
 #include <QGlyphRun>
 #include <QHash>
@@ -48,6 +49,9 @@ protected:
 class QtItem : public virtual ui::Control {
 public:
     QtItem(ItemHost& host, std::string name);
+    ~QtItem() override;
+    QtItem(const QtItem&) = delete;
+    QtItem& operator=(const QtItem&) = delete;
 
     const std::string& Name() const override { return m_name; }
     ui::Rect Bounds() const override;
@@ -57,8 +61,23 @@ public:
     bool Enabled() const override { return m_enabled; }
     void SetEnabled(bool enabled) override;
     std::string ToolTipText() const override { return m_toolTip; }
-    void SetToolTipText(const std::string& text) override { m_toolTip = text; }
+    void SetToolTipText(const std::string& text) override;
     void ZOrder() override;
+    void SetAccessibleName(const ui::Words& name) override;
+    void SetAccessibleDescription(const ui::Words& description) override;
+
+    // What assistive technology is told of the item: its role, its name (a caption is its own
+    // name), its description, and its value (a caption's text, a swatch's colour).
+    virtual QAccessible::Role accessibleRole() const { return QAccessible::StaticText; }
+    virtual QString accessibleName() const { return m_accessibleName; }
+    QString accessibleDescription() const { return m_accessibleDescription; }
+    virtual QString accessibleValue() const { return {}; }
+    // The widget that takes the focus for the item, if it is a tab stop; it then stands for the
+    // item before assistive technology too.
+    virtual QWidget* focusWidget() const { return nullptr; }
+    // The item's own interface for assistive technology, made when first asked for.
+    QAccessible::Id accessibleId() const { return m_accessibleId; }
+    void setAccessibleId(QAccessible::Id id) { m_accessibleId = id; }
 
     // Visible(), without a virtual call.
     bool shown() const { return m_visible; }
@@ -80,6 +99,10 @@ protected:
     QPalette palette() const;
     // Copies what every element of an array takes from element 0.
     void copyFrom(const QtItem& from);
+    // Tells assistive technology, if any listens, that the item's value changed from before.
+    void valueChanged(const QString& before) const;
+    // The place or visibility changed: a focus widget follows.
+    virtual void placeChanged() { }
 
 private:
     ItemHost& m_host;
@@ -88,6 +111,9 @@ private:
     bool m_visible = true;
     bool m_enabled = true;
     std::string m_toolTip;
+    QString m_accessibleName;
+    QString m_accessibleDescription;
+    QAccessible::Id m_accessibleId = 0;
 };
 
 // A caption or a readout.
@@ -98,6 +124,9 @@ public:
     std::string Caption() const override { return m_text.toStdString(); }
     void SetCaption(const std::string& text) override;
     int CaptionWidth() const override;
+
+    QString accessibleName() const override;
+    QString accessibleValue() const override { return m_text; }
 
     ui::LabelStyle style() const { return m_style; }
     QFont font() const { return m_font; }
@@ -125,7 +154,13 @@ public:
     Module1::Colour BackColor() const override { return m_backColor; }
     void SetBackColor(Module1::Colour value) override;
     void OnDblClick(std::function<void()> handler) override { m_dblClick = std::move(handler); }
+    void SetTabStop(bool tabStop) override;
     ui::Swatch* Load(const std::string& name) override;
+
+    QAccessible::Role accessibleRole() const override;
+    // The colour as a code and its three channels.
+    QString accessibleValue() const override;
+    QWidget* focusWidget() const override { return m_focus; }
 
     bool bordered() const { return m_border; }
     // The border's width in pixels: 1 with a border, else 0.
@@ -134,10 +169,15 @@ public:
     void paint(QPainter& painter) const override;
     void doubleClicked() override;
 
+protected:
+    void placeChanged() override;
+
 private:
     bool m_border;
     Module1::Colour m_backColor = 0;
     std::function<void()> m_dblClick;
+    // The widget that takes the focus for a swatch that is a tab stop; owned by the container.
+    QWidget* m_focus = nullptr;
 };
 
 // A one-pixel rule in one colour.
@@ -212,6 +252,10 @@ private:
     bool m_waitsKnown = false;
     QVarLengthArray<QRect, 8> m_waiting;
 };
+
+// Paints the ring that shows a control has the focus, inside its place: two pixels, the
+// highlight outside and its text colour inside, so it shows on any colour beneath.
+void paintFocusRing(QPainter& painter, const QRect& place, const QPalette& palette);
 
 // Reports every item painted, for the tests that check a change repaints only what it changed;
 // an empty function stops the reports.

@@ -1,6 +1,7 @@
 #include "QtControls.h"
 
 #include "Pictures.h"
+#include "Translations.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QHelpEvent>
 #include <QHideEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace {
 
@@ -58,7 +60,20 @@ void QtControl::SetEnabled(bool enabled) { m_widget.setEnabled(enabled); }
 
 std::string QtControl::ToolTipText() const { return m_widget.toolTip().toStdString(); }
 
-void QtControl::SetToolTipText(const std::string& text) { m_widget.setToolTip(fromUtf8(text)); }
+void QtControl::SetToolTipText(const std::string& text)
+{
+    m_widget.setToolTip(text.empty() ? QString() : translated(text));
+}
+
+void QtControl::SetAccessibleName(const ui::Words& name)
+{
+    m_widget.setAccessibleName(translated(name));
+}
+
+void QtControl::SetAccessibleDescription(const ui::Words& description)
+{
+    m_widget.setAccessibleDescription(translated(description));
+}
 
 void QtControl::ZOrder()
 {
@@ -82,6 +97,50 @@ bool QtContainer::event(QEvent* event)
 }
 
 void QtContainer::paintEvent(QPaintEvent* event) { paintItems(event); }
+
+namespace {
+
+// The ring over a focused container's children: it lets the mouse through and paints nothing
+// else.
+class FocusRing final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        paintFocusRing(painter, rect(), palette());
+    }
+};
+
+} // namespace
+
+void QtContainer::focusInEvent(QFocusEvent* event)
+{
+    if (!m_focusRing) {
+        m_focusRing = new FocusRing(this);
+        m_focusRing->setObjectName(objectName() + QStringLiteral("FocusRing"));
+        m_focusRing->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_focusRing->setAttribute(Qt::WA_NoSystemBackground);
+        m_focusRing->setFocusPolicy(Qt::NoFocus);
+        // Not a control of the window's: nothing reads it.
+        m_focusRing->setAccessibleName(QString());
+        const QRect all = rect();
+        m_focusRing->setGeometry(all);
+        m_focusRing->setMask(QRegion(all).subtracted(all.adjusted(2, 2, -2, -2)));
+    }
+    m_focusRing->raise();
+    m_focusRing->show();
+    QWidget::focusInEvent(event);
+}
+
+void QtContainer::focusOutEvent(QFocusEvent* event)
+{
+    if (m_focusRing)
+        m_focusRing->hide();
+    QWidget::focusOutEvent(event);
+}
 
 void QtContainer::mouseDoubleClickEvent(QMouseEvent* event)
 {
@@ -110,8 +169,22 @@ void QtForm::SetClientArea(ui::Rect area)
 
 void QtForm::SetTabOrder(const std::vector<ui::Control*>& order)
 {
-    for (std::size_t i = 1; i < order.size(); ++i)
-        setTabOrder(qtOf(order[i - 1]), qtOf(order[i]));
+    // A windowless control takes the focus through its focus widget.
+    const auto focusOf = [](ui::Control* control) -> QWidget* {
+        if (QWidget* widget = qtOf(control))
+            return widget;
+        const QtItem* item = itemOf(control);
+        return item ? item->focusWidget() : nullptr;
+    };
+    QWidget* previous = nullptr;
+    for (ui::Control* control : order) {
+        QWidget* next = focusOf(control);
+        if (!next)
+            continue;
+        if (previous)
+            setTabOrder(previous, next);
+        previous = next;
+    }
 }
 
 void QtForm::OnQueryUnload(std::function<void()> handler) { m_queryUnload = std::move(handler); }
@@ -263,6 +336,14 @@ void QtImage::OnKeyDown(std::function<void(ui::Key, bool)> handler)
     m_keyDown = std::move(handler);
 }
 
+void QtImage::SetTabStop(bool tabStop) { setFocusPolicy(tabStop ? Qt::TabFocus : Qt::NoFocus); }
+
+void QtImage::pressFromKeyboard()
+{
+    if (isEnabled() && m_keyDown)
+        m_keyDown(ui::Key::Enter, false);
+}
+
 void QtImage::SetCapture()
 {
     grabMouse();
@@ -288,6 +369,11 @@ ui::Key keyOf(int qtKey)
         return ui::Key::Down;
     case Qt::Key_Escape:
         return ui::Key::Escape;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return ui::Key::Enter;
+    case Qt::Key_Space:
+        return ui::Key::Space;
     default:
         return ui::Key::Other;
     }

@@ -33,6 +33,8 @@ public:
     std::string ToolTipText() const override;
     void SetToolTipText(const std::string& text) override;
     void ZOrder() override;
+    void SetAccessibleName(const ui::Words& name) override;
+    void SetAccessibleDescription(const ui::Words& description) override;
 
 private:
     QWidget& m_widget;
@@ -49,15 +51,22 @@ public:
     }
 };
 
-// A frame or a picture box. It paints its windowless controls beneath its child widgets.
+// A frame or a picture box. It paints its windowless controls beneath its child widgets; one
+// that takes the focus shows it with a ring over all of them.
 class QtContainer : public QWidget, public QtControl, public ItemHost, public ui::Container {
 public:
     QtContainer(QWidget* parent, std::string name);
 
 protected:
     bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    // Over the container's children while it has the focus.
+    QWidget* m_focusRing = nullptr;
 };
 
 // The window, which paints its windowless controls beneath its child widgets. A close runs the
@@ -142,6 +151,9 @@ public:
     void OnMouseMove(std::function<void(int buttons)> handler) override;
     void OnMouseUp(std::function<void(int button)> handler) override;
     void OnKeyDown(std::function<void(ui::Key key, bool shift)> handler) override;
+    void SetTabStop(bool tabStop) override;
+    // Assistive technology's press of a dropper: as Enter on it.
+    void pressFromKeyboard();
     // The pointer grab and the keyboard grab, taken and given back together.
     void SetCapture() override;
     void ReleaseCapture() override;

@@ -1,6 +1,7 @@
 #include "CloseRequests.h"
 #include "Directories.h"
 #include "QtWindow.h"
+#include "Translations.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -13,6 +14,7 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quorvel.Quorvel"));
     // A steady text cursor: a blinking one would wake the program ten times a second while idle.
     QApplication::setCursorFlashTime(0);
+    installTranslations(app);
     QtWindow window(programDirectory());
     // Every way the session or the system asks the program to end saves as the close box does.
     CloseRequests closeRequests;

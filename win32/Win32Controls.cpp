@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace win32 {
 
@@ -162,6 +163,38 @@ void ControlBase::SetToolTipText(const std::string& text)
     m_toolkit.setToolTip(m_window, toWide(text));
 }
 
+std::string spelledOut(const ui::Words& words)
+{
+    std::string text = words.english;
+    for (std::size_t i = 0; i < words.arguments.size(); ++i) {
+        const std::string marker = "%" + std::to_string(i + 1);
+        const std::size_t at = text.find(marker);
+        if (at != std::string::npos)
+            text.replace(at, marker.size(), words.arguments[i]);
+    }
+    return text;
+}
+
+void paintFocus(HWND window, HDC dc, const RECT& box)
+{
+    if (GetFocus() == window)
+        DrawFocusRect(dc, &box);
+}
+
+void ControlBase::SetAccessibleName(const ui::Words& name)
+{
+    m_accessibleName = spelledOut(name);
+    wchar_t className[32] = {};
+    GetClassNameW(m_window, className, 32);
+    if (std::wstring_view(className) == kControlClass)
+        SetWindowTextW(m_window, toWide(m_accessibleName).c_str());
+}
+
+void ControlBase::SetAccessibleDescription(const ui::Words& description)
+{
+    m_accessibleDescription = spelledOut(description);
+}
+
 void ControlBase::ZOrder()
 {
     SetWindowPos(m_window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -174,6 +207,8 @@ void ControlBase::copySettingsTo(ControlBase& element) const
     element.Move(m_place);
     element.SetEnabled(Enabled());
     element.SetToolTipText(m_toolTip);
+    element.m_accessibleName = m_accessibleName;
+    element.m_accessibleDescription = m_accessibleDescription;
 }
 
 void ControlBase::invalidate() { m_toolkit.invalidate(m_window); }
@@ -422,12 +457,28 @@ ui::Swatch* SwatchControl::Load(const std::string& name)
     element->SetVisible(false);
     copySettingsTo(*element);
     element->SetBackColor(m_colour);
+    element->SetTabStop(m_tabStop);
     return m_toolkit.adopt(std::move(element));
 }
 
-bool SwatchControl::handle(UINT message, WPARAM, LPARAM, LRESULT& result)
+void SwatchControl::SetTabStop(bool tabStop) { m_tabStop = tabStop; }
+
+bool SwatchControl::handle(UINT message, WPARAM wParam, LPARAM, LRESULT& result)
 {
     switch (message) {
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        InvalidateRect(m_window, nullptr, FALSE);
+        return false;
+    case WM_KEYDOWN:
+        // Enter or Space on a swatch that is a tab stop, as a double-click.
+        if (m_tabStop && (wParam == VK_RETURN || wParam == VK_SPACE)) {
+            if (m_dblClick)
+                m_dblClick();
+            result = 0;
+            return true;
+        }
+        return false;
     case WM_ERASEBKGND:
         result = 1;
         return true;
@@ -445,6 +496,7 @@ bool SwatchControl::handle(UINT message, WPARAM, LPARAM, LRESULT& result)
             fill(dc, { 0, box.bottom - 1, box.right, box.bottom }, GetSysColor(COLOR_BTNHIGHLIGHT));
             fill(dc, { box.right - 1, 1, box.right, box.bottom }, GetSysColor(COLOR_BTNHIGHLIGHT));
         }
+        paintFocus(m_window, dc, box);
         EndPaint(m_window, &ps);
         result = 0;
         return true;
@@ -605,6 +657,12 @@ void ImageControl::SetPicture(ui::Picture picture)
     invalidate();
 }
 
+void ImageControl::SetTabStop(bool tabStop)
+{
+    const LONG_PTR style = GetWindowLongPtrW(m_window, GWL_STYLE);
+    SetWindowLongPtrW(m_window, GWL_STYLE, tabStop ? style | WS_TABSTOP : style & ~WS_TABSTOP);
+}
+
 void ImageControl::SetCapture()
 {
     m_captured = true;
@@ -666,6 +724,12 @@ void ImageControl::keyDown(WPARAM virtualKey)
     case VK_ESCAPE:
         key = ui::Key::Escape;
         break;
+    case VK_RETURN:
+        key = ui::Key::Enter;
+        break;
+    case VK_SPACE:
+        key = ui::Key::Space;
+        break;
     default:
         break;
     }
@@ -686,9 +750,19 @@ bool ImageControl::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
                 const int size = m_toolkit.scaled(kPictureSize);
                 DrawIconEx(dc, 0, 0, m_toolkit.dropperIcon(), size, size, 0, nullptr, DI_NORMAL);
             }
+            paintFocus(m_window, dc, box);
         });
         result = 0;
         return true;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        InvalidateRect(m_window, nullptr, FALSE);
+        return false;
+    case WM_KEYDOWN:
+        // The focused dropper's keys; while it holds the keyboard they come through the toolkit.
+        if (m_toolkit.keyboardGrab() != this)
+            keyDown(wParam);
+        break;
     // A second press soon after the first is still a press.
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
@@ -750,6 +824,10 @@ PaintedControl::PaintedControl(Win32Toolkit& toolkit, std::string name, HWND par
 
 bool PaintedControl::handle(UINT message, WPARAM, LPARAM, LRESULT& result)
 {
+    if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
+        InvalidateRect(m_window, nullptr, FALSE);
+        return false;
+    }
     if (message == WM_ERASEBKGND) {
         result = 1;
         return true;
@@ -781,6 +859,7 @@ bool PaintedControl::handle(UINT message, WPARAM, LPARAM, LRESULT& result)
             fill(dc, { left, h / 5, left + barWidth, h * 3 / 5 }, RGB(255, 255, 255));
             fill(dc, { left, h * 7 / 10, left + barWidth, h * 7 / 10 + barWidth },
                 RGB(255, 255, 255));
+            paintFocus(m_window, dc, box);
             break;
         }
         }

@@ -39,6 +39,11 @@ public:
     std::string ToolTipText() const override { return m_toolTip; }
     void SetToolTipText(const std::string& text) override;
     void ZOrder() override;
+    // The name the system's accessibility reads for a window the program paints is its window
+    // text, which it never shows; a system control keeps its own (a button its caption).
+    void SetAccessibleName(const ui::Words& name) override;
+    void SetAccessibleDescription(const ui::Words& description) override;
+    const std::string& accessibleName() const { return m_accessibleName; }
 
     // A message to the program's own window, or a notification from a system control.
     virtual bool handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
@@ -57,8 +62,16 @@ protected:
     std::string m_name;
     ui::Rect m_place;
     std::string m_toolTip;
+    std::string m_accessibleName;
+    std::string m_accessibleDescription;
     ATOM m_nameAtom = 0;
 };
+
+// The words with their arguments put in, in English.
+std::string spelledOut(const ui::Words& words);
+
+// The dotted rectangle that shows a painted control has the focus, when it has.
+void paintFocus(HWND window, HDC dc, const RECT& box);
 
 // What the window and its containers answer alike: their children's notifications handed on, and
 // the application pointer over them. True when the message is used up.
@@ -128,10 +141,12 @@ public:
     ui::Colour BackColor() const override { return m_colour; }
     void SetBackColor(ui::Colour value) override;
     void OnDblClick(std::function<void()> handler) override { m_dblClick = std::move(handler); }
+    void SetTabStop(bool tabStop) override;
     ui::Swatch* Load(const std::string& name) override;
     bool handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
+    bool m_tabStop = false;
     bool m_border;
     ui::Colour m_colour = 0;
     std::function<void()> m_dblClick;
@@ -183,10 +198,11 @@ public:
     {
         m_keyDown = std::move(handler);
     }
+    void SetTabStop(bool tabStop) override;
     void SetCapture() override;
     void ReleaseCapture() override;
     bool handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
-    // A key pressed while the image holds the keyboard.
+    // A key pressed while the image holds the keyboard or the focus.
     void keyDown(WPARAM virtualKey);
 
 private:

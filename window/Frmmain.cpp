@@ -54,6 +54,25 @@ const std::array<const char*, 3> kLabel2Caption { "R ", "G", "B " };
 const char* const kLabel1Caption = "お気に入り";
 const char* const kBlackCode = "#000000";
 
+// What the controls beyond the captions are called and what their tooltips say, for assistive
+// technology and for a user new to the window. English: the toolkit translates them.
+const std::array<const char*, 3> kSlotLetter { "A", "B", "C" };
+const std::array<const char*, 3> kSwatchName { "Colour A", "Colour B",
+    "Colour C, the mix of A and B" };
+const std::array<const char*, 3> kReadoutName { "Red", "Green", "Blue" };
+const std::array<const char*, 2> kDropperName { "Pick colour A from the screen",
+    "Pick colour B from the screen" };
+const char* const kDropperTip = "Drag over the screen to pick a colour, or press Space and move "
+                                "with the arrow keys; Enter takes the colour, Escape gives it up";
+const std::array<const char*, 3> kStoreName { "Store A in favourite %1", "Store B in favourite %1",
+    "Store C in favourite %1" };
+const std::array<const char*, 3> kStoreTip { "Store colour A in this favourite",
+    "Store colour B in this favourite", "Store colour C in this favourite" };
+const char* const kRowFieldName = "Favourite %1";
+const char* const kRowSwatchName = "Favourite colour %1";
+const char* const kPaletteName = "Palette colour %1";
+const char* const kPaletteTip = "Double-click, or press Enter, to change this colour";
+
 constexpr int kFavouriteRows = mPlFile::kFavouriteCount;
 constexpr int kPaletteSwatches = 28;
 
@@ -189,6 +208,7 @@ Frmmain::Frmmain(ui::Toolkit& toolkit, std::unique_ptr<Screen> screen,
     createControls();
     wireHandlers();
     Form_Load();
+    describeControls();
     setFocusOrder();
     m_screen->onPickWayChanged([this] { showPickWay(); });
     showPickWay();
@@ -258,11 +278,51 @@ void Frmmain::createControls()
     unsavedMark->ZOrder();
 }
 
+void Frmmain::describeControls()
+{
+    // The code fields by the captions above them; A's caption is LblCK(1), B's LblCK(0).
+    TxtBGR_WEB[kSlotA]->SetAccessibleName({ kLblCKCaption[1] });
+    TxtBGR_WEB[kSlotB]->SetAccessibleName({ kLblCKCaption[0] });
+    TxtBGR_WEB[kSlotC]->SetAccessibleName({ kLblCKCaption[2] });
+    for (std::size_t i = 0; i < 3; ++i) {
+        Lblckcol[i]->SetAccessibleName({ kSwatchName[i] });
+        LblRGB[i]->SetAccessibleName({ kReadoutName[i] });
+    }
+    for (std::size_t i = 0; i < Img.size(); ++i) {
+        Img[i]->SetAccessibleName({ kDropperName[i] });
+        Img[i]->SetTabStop(true);
+    }
+    Pic->SetAccessibleName({ kLabel1Caption });
+    unsavedMark->SetAccessibleName({ "Favourites not saved" });
+    for (int k = 0; k < kFavouriteRows; ++k) {
+        const std::string row = std::to_string(k + 1);
+        std::array<ui::Button*, 3> store { CmdA(k), CmdB(k), CmdC(k) };
+        for (std::size_t s = 0; s < store.size(); ++s) {
+            store[s]->SetAccessibleName({ kStoreName[s], { row } });
+            store[s]->SetToolTipText(kStoreTip[s]);
+        }
+        LblsavCol(k)->SetAccessibleName({ kRowSwatchName, { row } });
+        TxtsavCol(k)->SetAccessibleName({ kRowFieldName, { row } });
+    }
+    for (int i = 0; i < kPaletteSwatches; ++i) {
+        ui::Swatch& swatch = *Lblcolor(i);
+        swatch.SetAccessibleName({ kPaletteName, { std::to_string(i + 1) } });
+        swatch.SetToolTipText(kPaletteTip);
+        swatch.SetTabStop(true);
+    }
+}
+
 void Frmmain::setFocusOrder()
 {
-    // After start-up, so the controls it loads do not land in the middle of the chain.
-    Me->SetTabOrder({ TxtBGR_WEB[kSlotA], TxtBGR_WEB[kSlotB], TxtBGR_WEB[kSlotC], Pic, TxtsavCol(0),
-        CmdA(0), CmdB(0), CmdC(0) });
+    // After start-up, so the controls it loads do not land in the middle of the chain. The
+    // design's order first; then the droppers, the palette and the mark of a failed save, which
+    // only the keyboard's users need to reach this way.
+    std::vector<ui::Control*> order { TxtBGR_WEB[kSlotA], TxtBGR_WEB[kSlotB], TxtBGR_WEB[kSlotC],
+        Pic, TxtsavCol(0), CmdA(0), CmdB(0), CmdC(0), Img[0], Img[1] };
+    for (int i = 0; i < kPaletteSwatches; ++i)
+        order.push_back(Lblcolor(i));
+    order.push_back(unsavedMark);
+    Me->SetTabOrder(order);
     TxtBGR_WEB[kSlotA]->SetFocus();
     // A code typed at once replaces the one shown.
     TxtBGR_WEB[kSlotA]->SetSel(0, characterCount(TxtBGR_WEB[kSlotA]->Text()));
@@ -321,6 +381,13 @@ void Frmmain::Img_MouseDown(int index, int button)
 {
     if (button != ui::kLeftButton)
         return;
+    // Already lifted (from the keyboard, or a double-click's second press before its first
+    // release was seen): the pick goes on, and what Escape restores stays what it was.
+    if (index == m_lifted) {
+        m_liftedByKeyboard = false;
+        sampleAtPointer(index);
+        return;
+    }
     switch (m_screen->pickWay()) {
     case PickWay::None:
         return;
@@ -369,7 +436,8 @@ private:
 
 void Frmmain::Img_MouseMove(int index, int button)
 {
-    if (button != ui::kLeftButton)
+    // Lifted from the keyboard, the dropper follows the pointer with no button held.
+    if (button != ui::kLeftButton && !(m_liftedByKeyboard && button == 0))
         return;
     sampleAtPointer(index);
 }
@@ -462,7 +530,7 @@ void Frmmain::showPickWay()
     const std::string why = m_screen->whyNoPick();
     for (ui::Image* dropper : Img) {
         dropper->SetEnabled(canPick);
-        dropper->SetToolTipText(why);
+        dropper->SetToolTipText(canPick && why.empty() ? kDropperTip : why);
     }
 }
 
@@ -493,19 +561,30 @@ void Frmmain::putDown(int index)
     m_toolkit.ResetApplicationPointer();
     Img[std::size_t(index)]->SetPicture(Imgbak->GetPicture());
     Img[std::size_t(index)]->ReleaseCapture();
-    if (index == m_lifted)
+    if (index == m_lifted) {
         m_lifted = -1;
+        m_liftedByKeyboard = false;
+    }
 }
 
 void Frmmain::Img_KeyDown(int index, ui::Key key, bool shift)
 {
-    if (index != m_lifted)
+    if (index != m_lifted) {
+        // Space or Enter on a dropper at rest lifts it where the pointer is, as a press would.
+        if (m_lifted < 0 && (key == ui::Key::Space || key == ui::Key::Enter))
+            liftFromKeyboard(index);
         return;
+    }
     int dx = 0;
     int dy = 0;
     switch (key) {
     case ui::Key::Escape:
         cancelDrag(index);
+        return;
+    case ui::Key::Enter:
+    case ui::Key::Space:
+        // The pixel under the pointer is the pick, as where a button goes up.
+        Img_MouseUp(index, 0);
         return;
     case ui::Key::Left:
         dx = -1;
@@ -529,6 +608,15 @@ void Frmmain::Img_KeyDown(int index, ui::Key key, bool shift)
     // The screen's far edges stop the pointer by themselves; the near ones are at 0.
     if (!m_screen->SetCursorPos(std::max(at.x + dx * step, 0), std::max(at.y + dy * step, 0)))
         return;
+    sampleAtPointer(index);
+}
+
+void Frmmain::liftFromKeyboard(int index)
+{
+    Img_MouseDown(index, ui::kLeftButton);
+    if (index != m_lifted)
+        return;
+    m_liftedByKeyboard = true;
     sampleAtPointer(index);
 }
 

@@ -91,15 +91,19 @@ private:
     void createControls();
     void wireHandlers();
     void Form_Load();
+    // Names and tooltips beyond the design's captions, and the tab stops it lacks.
+    void describeControls();
     void setFocusOrder();
     void Form_QueryUnload();
 
     void Img_MouseDown(int index, int button);
     void Img_MouseMove(int index, int button);
     void Img_MouseUp(int index, int button);
-    // Keys while a dropper is lifted: the arrows move the pointer by one device pixel (with
-    // Shift, ten) and sample there; Escape gives the pick up.
+    // Keys on a dropper: Space or Enter lifts one at rest where the pointer is. While it is
+    // lifted the arrows move the pointer by one device pixel (with Shift, ten) and sample there,
+    // Enter or Space takes the pixel, and Escape gives the pick up.
     void Img_KeyDown(int index, ui::Key key, bool shift);
+    void liftFromKeyboard(int index);
     // A press where the desktop picks: the dropper stays lifted until the desktop answers.
     void pickOnDesktop(int index);
     // The droppers enabled, or disabled with the reason, as the screen allows.
@@ -168,8 +172,11 @@ private:
         POINT at;
     };
     std::optional<ReleasedSample> m_sampleAtRelease;
-    // The dropper lifted by a left press, or -1 while both are at rest.
+    // The dropper lifted by a left press or from the keyboard, or -1 while both are at rest.
     int m_lifted = -1;
+    // Lifted from the keyboard: it follows the pointer with no button held, until Enter, Space,
+    // Escape or a click.
+    bool m_liftedByKeyboard = false;
     // The dropper waiting for the desktop's picker, or -1.
     int m_desktopPick = -1;
     // The pick area as it was when the dropper was lifted, for Escape.

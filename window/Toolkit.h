@@ -38,8 +38,19 @@ struct Rect {
 // held.
 enum MouseButtonBit : int { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
 
-// The keys a lifted dropper answers; every other key is Other.
-enum class Key { Left, Right, Up, Down, Escape, Other };
+// The keys a dropper answers; every other key is Other. Enter stands for both Return and the
+// keypad's Enter.
+enum class Key { Left, Right, Up, Down, Escape, Enter, Space, Other };
+
+// Words the program says to the user beyond the design's captions: English, with %1, %2, ... for
+// the arguments, which are put in as they are. The toolkit says them in the user's language where
+// it has a translation.
+struct Words {
+    std::string english;
+    std::vector<std::string> arguments = {};
+
+    friend bool operator==(const Words&, const Words&) = default;
+};
 
 // Which queued events DoEvents runs.
 enum class PendingEvents {
@@ -67,9 +78,14 @@ public:
     virtual bool Enabled() const = 0;
     virtual void SetEnabled(bool enabled) = 0;
     virtual std::string ToolTipText() const = 0;
+    // The tooltip, in English; the toolkit shows it in the user's language where it can.
     virtual void SetToolTipText(const std::string& text) = 0;
     // Brings the control in front of its siblings.
     virtual void ZOrder() = 0;
+    // What assistive technology calls the control where its caption does not say it (a code
+    // field by the caption above it, a store button by its row), and what it adds about it.
+    virtual void SetAccessibleName(const Words& name) = 0;
+    virtual void SetAccessibleDescription(const Words& description) = 0;
 };
 
 // A frame or a picture box: a container of other controls.
@@ -101,6 +117,9 @@ public:
     virtual Colour BackColor() const = 0;
     virtual void SetBackColor(Colour value) = 0;
     virtual void OnDblClick(std::function<void()> handler) = 0;
+    // A swatch that is a tab stop takes the focus and shows it; Enter or Space on it, and
+    // assistive technology's press, run its DblClick handler.
+    virtual void SetTabStop(bool tabStop) = 0;
     // A new element of this control's array, made from this one as it stands, hidden.
     virtual Swatch* Load(const std::string& name) = 0;
 };
@@ -131,7 +150,7 @@ public:
     virtual Button* Load(const std::string& name) = 0;
 };
 
-// A picture that reports the mouse, and while it holds the capture, the keyboard.
+// A picture that reports the mouse, and the keyboard while it holds the capture or the focus.
 class Image : public virtual Control {
 public:
     virtual Picture GetPicture() const = 0;
@@ -140,8 +159,11 @@ public:
     virtual void OnMouseDown(std::function<void(int button)> handler) = 0;
     virtual void OnMouseMove(std::function<void(int buttons)> handler) = 0;
     virtual void OnMouseUp(std::function<void(int button)> handler) = 0;
-    // A key pressed while the image holds the capture, with Shift held or not.
+    // A key pressed while the image holds the capture or the focus, with Shift held or not.
+    // Assistive technology's press of an image that is a tab stop comes as Enter.
     virtual void OnKeyDown(std::function<void(Key key, bool shift)> handler) = 0;
+    // An image that is a tab stop takes the focus from the Tab key and shows it.
+    virtual void SetTabStop(bool tabStop) = 0;
     // The image keeps receiving the mouse wherever the pointer goes, and the keyboard, until
     // ReleaseCapture. Both are taken and given back together.
     virtual void SetCapture() = 0;
@@ -155,7 +177,8 @@ public:
     // The client area's place on the screen and its fixed size; a window manager's frame goes
     // around it.
     virtual void SetClientArea(Rect area) = 0;
-    // The order the Tab key moves the focus in.
+    // The order the Tab key moves the focus in: text fields, buttons, picture boxes, and the
+    // images and swatches that are tab stops.
     virtual void SetTabOrder(const std::vector<Control*>& order) = 0;
     // Any request to close the window: the close box, the session or the system ending. The
     // window closes after the handler returns; a second request finds it closing.
@@ -222,7 +245,8 @@ public:
     virtual Control* CreateScrollBar(Container* parent, const std::string& name, int maximum) = 0;
     // A one-pixel horizontal rule; light or dark, so two make an etched line.
     virtual Control* CreateLine(Container* parent, const std::string& name, bool light) = 0;
-    // A small red disc with a white exclamation mark: something the user should know about.
+    // A small red disc with a white exclamation mark: something the user should know about,
+    // told by its tooltip. It takes the focus from the Tab key, so the keyboard reaches it too.
     virtual Control* CreateWarningMark(Container* parent, const std::string& name) = 0;
     virtual std::unique_ptr<Timer> CreateTimer(int milliseconds, std::function<void()> elapsed) = 0;
     virtual std::unique_ptr<Magnifier> CreateMagnifier() = 0;

@@ -35,6 +35,10 @@ void TextField::SetText(const std::string& text)
         m_change();
 }
 
+void Control::focus() { m_toolkit.form().focus = this; }
+
+bool Control::focused() const { return m_toolkit.form().focus == this; }
+
 void TextField::SetFocus() { m_toolkit.form().focus = this; }
 
 bool TextField::HasFocus() const { return m_toolkit.form().focus == this; }
@@ -79,7 +83,7 @@ void Image::ReleaseCapture()
 
 void Image::key(ui::Key key, bool shift)
 {
-    if (m_toolkit.captured == this && m_key)
+    if ((m_toolkit.captured == this || (tabStop && focused())) && m_key)
         m_key(key, shift);
 }
 

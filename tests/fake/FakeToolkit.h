@@ -37,9 +37,19 @@ public:
     std::string ToolTipText() const override { return m_toolTip; }
     void SetToolTipText(const std::string& text) override { m_toolTip = text; }
     void ZOrder() override;
+    void SetAccessibleName(const ui::Words& name) override { accessibleName = name; }
+    void SetAccessibleDescription(const ui::Words& description) override
+    {
+        accessibleDescription = description;
+    }
+    // The Tab key, or a click, puts the focus here.
+    void focus();
+    bool focused() const;
 
     // When the control was last brought to the front, as a count: later is in front.
     int raisedAt = 0;
+    ui::Words accessibleName;
+    ui::Words accessibleDescription;
 
 protected:
     // Settings a loaded element takes from the element it is loaded from.
@@ -100,6 +110,7 @@ public:
     ui::Colour BackColor() const override { return m_colour; }
     void SetBackColor(ui::Colour value) override { m_colour = value; }
     void OnDblClick(std::function<void()> handler) override { m_dblClick = std::move(handler); }
+    void SetTabStop(bool tabStop) override { this->tabStop = tabStop; }
     ui::Swatch* Load(const std::string& name) override;
 
     void dblClick()
@@ -107,8 +118,15 @@ public:
         if (m_dblClick)
             m_dblClick();
     }
+    // Enter or Space: reaches the swatch only while it is a tab stop with the focus.
+    void enter()
+    {
+        if (tabStop && focused())
+            dblClick();
+    }
 
     const bool border;
+    bool tabStop = false;
 
 private:
     ui::Colour m_colour = 0;
@@ -178,11 +196,14 @@ public:
     {
         m_key = std::move(handler);
     }
+    void SetTabStop(bool tabStop) override { this->tabStop = tabStop; }
     void SetCapture() override;
     void ReleaseCapture() override;
 
+    bool tabStop = false;
+
     // The user's mouse and keys. A disabled image gets no mouse; keys reach it only while it
-    // holds the capture.
+    // holds the capture or, as a tab stop, the focus.
     void press(int button = ui::kLeftButton)
     {
         if (Enabled() && m_down)
@@ -243,7 +264,7 @@ public:
     // Holds open now, and the repaints made when the last one ended.
     int holds = 0;
     int heldRepaints = 0;
-    ui::TextField* focus = nullptr;
+    ui::Control* focus = nullptr;
 
 private:
     std::function<void()> m_queryUnload;

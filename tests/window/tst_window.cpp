@@ -173,9 +173,18 @@ TEST_F(WindowTest, FocusStartsOnAsCodeSelectedAndTabFollowsTheDesign)
     EXPECT_TRUE(w.TxtBGR_WEB[Frmmain::kSlotA]->HasFocus());
     EXPECT_EQ(w.TxtBGR_WEB[Frmmain::kSlotA]->SelStart(), 0);
     EXPECT_EQ(w.TxtBGR_WEB[Frmmain::kSlotA]->SelLength(), 7);
-    const std::vector<ui::Control*> order { w.TxtBGR_WEB[0], w.TxtBGR_WEB[1], w.TxtBGR_WEB[2],
-        w.Pic, w.TxtsavCol(0), w.CmdA(0), w.CmdB(0), w.CmdC(0) };
+    // The design's order, then the droppers, the palette and the mark of a failed save, which
+    // the keyboard reaches only this way.
+    std::vector<ui::Control*> order { w.TxtBGR_WEB[0], w.TxtBGR_WEB[1], w.TxtBGR_WEB[2], w.Pic,
+        w.TxtsavCol(0), w.CmdA(0), w.CmdB(0), w.CmdC(0), w.Img[0], w.Img[1] };
+    for (int i = 0; i < 28; ++i)
+        order.push_back(w.Lblcolor(i));
+    order.push_back(w.unsavedMark);
     EXPECT_EQ(m_kit->form().tabOrder, order);
+    for (ui::Image* dropper : w.Img)
+        EXPECT_TRUE(static_cast<fake::Image*>(dropper)->tabStop) << dropper->Name();
+    for (int i = 0; i < 28; ++i)
+        EXPECT_TRUE(static_cast<fake::Swatch*>(w.Lblcolor(i))->tabStop) << i;
     // Typing at once replaces the code shown.
     field("TxtBGR_WEB0").type("#FF0000");
     EXPECT_EQ(w.Lblckcol[Frmmain::kSlotA]->BackColor(), RGB(255, 0, 0));
@@ -472,6 +481,140 @@ TEST_F(WindowTest, EscapeGivesThePickUpAndRestoresThePickArea)
     dropper(0).move();
     EXPECT_EQ(capture(), before);
     EXPECT_EQ(w.drag(), Frmmain::Drag::AtRest);
+}
+
+TEST_F(WindowTest, APickStartsAndEndsFromTheKeyboard)
+{
+    Frmmain& w = open();
+    m_screen->pixelAt = [](std::int32_t x, std::int32_t y) { return RGB(x % 256, y % 256, 7); };
+    w.TxtBGR_WEB[1]->SetText("#204060");
+    const auto areaNow = [&] {
+        PickArea area;
+        for (std::size_t i = 0; i < 3; ++i) {
+            area.colours[i] = w.Lblckcol[i]->BackColor();
+            area.codes[i] = w.TxtBGR_WEB[i]->Text();
+        }
+        area.readout = readout();
+        return area;
+    };
+
+    // Keys reach a dropper at rest only while it has the focus.
+    m_screen->cursor = { 40, 60 };
+    dropper(0).key(ui::Key::Space);
+    EXPECT_EQ(w.drag(), Frmmain::Drag::AtRest);
+
+    // Space lifts it where the pointer is: the magnifier shows and A follows at once.
+    const PickArea before = areaNow();
+    dropper(0).focus();
+    dropper(0).key(ui::Key::Space);
+    EXPECT_EQ(w.drag(), Frmmain::Drag::Lifted);
+    EXPECT_EQ(m_kit->captured, &dropper(0));
+    EXPECT_TRUE(magnifier().visible);
+    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(40, 60, 7));
+    // The arrows nudge it; the pointer moved without a button follows too.
+    dropper(0).key(ui::Key::Right, true);
+    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(50, 60, 7));
+    m_screen->cursor = { 70, 80 };
+    dropper(0).move(0);
+    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(70, 80, 7));
+    // Escape gives it all up.
+    dropper(0).key(ui::Key::Escape);
+    EXPECT_EQ(w.drag(), Frmmain::Drag::AtRest);
+    EXPECT_EQ(areaNow(), before);
+    EXPECT_EQ(m_kit->captured, nullptr);
+
+    // Enter lifts it again, and Enter takes the pixel under the pointer.
+    m_screen->cursor = { 12, 34 };
+    dropper(0).key(ui::Key::Enter);
+    dropper(0).key(ui::Key::Down);
+    dropper(0).key(ui::Key::Enter);
+    EXPECT_EQ(w.drag(), Frmmain::Drag::AtRest);
+    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(12, 35, 7));
+    EXPECT_EQ(w.TxtBGR_WEB[0]->Text(), "#0C2307");
+    EXPECT_EQ(w.Lblckcol[2]->BackColor(), Module1::ColMix(RGB(12, 35, 7), RGB(0x20, 0x40, 0x60)));
+    EXPECT_EQ(m_kit->captured, nullptr);
+    EXPECT_EQ(m_kit->pointer, ui::Picture::None);
+    EXPECT_EQ(dropper(0).GetPicture(), ui::Picture::Dropper);
+    EXPECT_FALSE(magnifier().visible);
+    // A move after the pick samples nothing.
+    m_screen->cursor = { 90, 90 };
+    dropper(0).move(0);
+    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(12, 35, 7));
+}
+
+TEST_F(WindowTest, ASecondPressOnTheLiftedDropperGoesOnWithThePick)
+{
+    // A double-click's second press, or a click after a lift from the keyboard: the pick goes on
+    // from where it is, its release takes the pixel, and Escape before it still restores what
+    // there was before the first press.
+    Frmmain& w = open();
+    m_screen->pixelAt = [](std::int32_t x, std::int32_t y) { return RGB(x % 256, y % 256, 1); };
+    w.TxtBGR_WEB[0]->SetText("#102030");
+    const Colour before = w.Lblckcol[0]->BackColor();
+    m_screen->cursor = { 5, 6 };
+    dropper(0).press();
+    dropper(0).move();
+    dropper(0).press();
+    m_screen->cursor = { 7, 8 };
+    dropper(0).move();
+    dropper(0).key(ui::Key::Escape);
+    EXPECT_EQ(w.Lblckcol[0]->BackColor(), before);
+    EXPECT_EQ(w.drag(), Frmmain::Drag::AtRest);
+
+    dropper(0).focus();
+    dropper(0).key(ui::Key::Space);
+    dropper(0).press();
+    m_screen->cursor = { 9, 10 };
+    dropper(0).move();
+    dropper(0).release();
+    EXPECT_EQ(w.drag(), Frmmain::Drag::AtRest);
+    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(9, 10, 1));
+    EXPECT_EQ(m_kit->captured, nullptr);
+}
+
+TEST_F(WindowTest, EveryControlTheKeyboardOrAReaderMeetsIsNamed)
+{
+    Frmmain& w = open();
+    using Words = ui::Words;
+    const auto named
+        = [&](const std::string& control) { return m_kit->controls().at(control)->accessibleName; };
+    // The code fields by the captions above them; A's caption is LblCK(1).
+    EXPECT_EQ(named("TxtBGR_WEB0"), Words { w.LblCK[1]->Caption() });
+    EXPECT_EQ(named("TxtBGR_WEB1"), Words { w.LblCK[0]->Caption() });
+    EXPECT_EQ(named("TxtBGR_WEB2"), Words { w.LblCK[2]->Caption() });
+    EXPECT_EQ(named("TxtsavCol6"), (Words { "Favourite %1", { "7" } }));
+    EXPECT_EQ(named("CmdB2"), (Words { "Store B in favourite %1", { "3" } }));
+    EXPECT_EQ(named("LblsavCol0"), (Words { "Favourite colour %1", { "1" } }));
+    EXPECT_EQ(named("Lblcolor27"), (Words { "Palette colour %1", { "28" } }));
+    EXPECT_EQ(named("Img1"), Words { "Pick colour B from the screen" });
+    EXPECT_EQ(named("LblRGB2"), Words { "Blue" });
+    EXPECT_EQ(named("unsavedMark"), Words { "Favourites not saved" });
+    // Every row's buttons, and the palette, say what they do; so do the droppers.
+    for (int k = 0; k < 7; ++k) {
+        for (const char* store : { "CmdA", "CmdB", "CmdC" }) {
+            const std::string name = store + std::to_string(k);
+            EXPECT_FALSE(m_kit->controls().at(name)->ToolTipText().empty()) << name;
+            EXPECT_EQ(named(name).arguments, std::vector<std::string> { std::to_string(k + 1) })
+                << name;
+        }
+    }
+    for (int i = 0; i < 28; ++i)
+        EXPECT_FALSE(w.Lblcolor(i)->ToolTipText().empty()) << i;
+    for (ui::Image* dropper : w.Img)
+        EXPECT_FALSE(dropper->ToolTipText().empty()) << dropper->Name();
+}
+
+TEST_F(WindowTest, EnterOnAFocusedPaletteSwatchOpensTheChooser)
+{
+    Frmmain& w = open();
+    m_kit->chooserAnswer = RGB(1, 2, 3);
+    fake::Swatch& swatch = control<fake::Swatch>("Lblcolor5");
+    swatch.enter();
+    EXPECT_TRUE(m_kit->chooserStartedOn.empty());
+    swatch.focus();
+    swatch.enter();
+    ASSERT_EQ(m_kit->chooserStartedOn.size(), 1u);
+    EXPECT_EQ(w.Lblcolor(5)->BackColor(), RGB(1, 2, 3));
 }
 
 TEST_F(WindowTest, AHiddenWindowEndsTheDrag)
