@@ -392,9 +392,8 @@ namespace {
     // after the check cannot hang us: fstat then refuses it.
     LikedFile readLikedAt(int folder, const char* name, bool followLinks)
     {
-        const int noFollow = followLinks ? 0 : AT_SYMLINK_NOFOLLOW;
         struct stat status { };
-        if (::fstatat(folder, name, &status, noFollow) != 0)
+        if (::fstatat(folder, name, &status, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
             return {};
         if (!S_ISREG(status.st_mode))
             return { LikedFile::State::NotAFile, {}, {} };
