@@ -49,6 +49,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libraries already name (qt6-qpa-plugins holds only the VNC and TUIO plugins);
 # tests/package/test-package.sh checks these.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-desktop-portal")
+# The colour chooser's title, 色の選択, is drawn by the window manager with the system's fonts,
+# not the program's: without a Japanese font it shows as boxes.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-desktop-portal, fonts-noto-cjk | fonts-ipafont-gothic")
 
 include(CPack)

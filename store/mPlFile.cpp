@@ -19,6 +19,7 @@
 #else
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -150,6 +151,63 @@ namespace {
 
     seam::SaveHook g_saveHook;
     SaveError g_lastSaveError;
+    SaveNotice g_lastSaveNotice;
+    std::string g_lastLoadProblem;
+    std::vector<std::string> g_knownRows;
+
+    // What reading Liked.Dat found.
+    struct LikedFile {
+        enum class State { Missing, NotAFile, Unreadable, Read };
+        State state = State::Missing;
+        std::vector<std::uint8_t> bytes; // Read: the whole file
+        std::string problem; // Unreadable: why, as in "it is larger than 1 MiB"
+    };
+
+    static_assert(kLikedMaxBytes == 1024 * 1024, "the text below names the limit");
+    constexpr const char* kTooLarge = "it is larger than 1 MiB";
+    constexpr const char* kDamaged = "it is damaged or cut short";
+
+    LikedFile unreadableFile(std::string problem)
+    {
+        return { LikedFile::State::Unreadable, {}, std::move(problem) };
+    }
+
+    // The record a save writes over a file holding onDisk (nullptr when there is none to merge
+    // with): mine, except that rows this copy has not changed since it last read or wrote them
+    // are the file's, which another running copy may have stored meanwhile.
+    tLiked mergedRecord(const tLiked& mine, const tLiked* onDisk)
+    {
+        tLiked merged = mine;
+        if (!onDisk || g_knownRows.size() != std::size_t(kFavouriteCount))
+            return merged;
+        for (std::size_t k = 0; k < g_knownRows.size(); ++k) {
+            if (k < merged.strCol.size() && k < onDisk->strCol.size()
+                && merged.strCol[k] == g_knownRows[k])
+                merged.strCol[k] = onDisk->strCol[k];
+        }
+        return merged;
+    }
+
+    // The names a file that cannot be read is kept under, in the order they are tried.
+    constexpr int kKeepNames = 100;
+    std::string keptName(const std::string& name, int attempt)
+    {
+        // Appended piece by piece: "." + std::to_string trips g++ 12's -Wrestrict.
+        std::string kept = name;
+        kept += ".unreadable";
+        if (attempt > 1) {
+            kept += '.';
+            kept += std::to_string(attempt);
+        }
+        return kept;
+    }
+
+    std::string keptMessage(const std::filesystem::path& file, const std::string& problem,
+        const std::filesystem::path& kept)
+    {
+        return file.string() + " could not be read (" + problem + "); it was kept as "
+            + kept.string();
+    }
 
     // Records why the save failed; returns false for the caller to pass on.
     bool saveFailed(int error, std::string message)
@@ -327,44 +385,60 @@ namespace {
         return fd && isRegularFileAt(fd.get(), name);
     }
 
-    // The whole of a regular file of at most maxBytes bytes; nullopt for anything else. Opening
-    // without blocking means a FIFO swapped in after the check for a regular file cannot hang us;
-    // fstat then refuses it.
-    std::optional<std::vector<std::uint8_t>> readSmallRegularFile(
-        int folder, const char* name, std::uintmax_t maxBytes)
+    // Liked.Dat, or the file a save replaces, read whole through its open folder when it is a
+    // regular file within the size limit. A link at name is followed only when followLinks says
+    // so; the save has followed the links itself. The kind of file is checked before it is
+    // opened, so no device is ever opened, and the opening does not block, so a FIFO swapped in
+    // after the check cannot hang us: fstat then refuses it.
+    LikedFile readLikedAt(int folder, const char* name, bool followLinks)
     {
-        Fd fd(openAtRetrying(folder, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-        if (!fd)
-            return std::nullopt;
         struct stat status { };
-        if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0
-            || static_cast<std::uintmax_t>(status.st_size) > maxBytes)
-            return std::nullopt;
+        if (::fstatat(folder, name, &status, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+            return {};
+        if (!S_ISREG(status.st_mode))
+            return { LikedFile::State::NotAFile, {}, {} };
+        Fd fd(openAtRetrying(folder, name,
+            O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW)));
+        if (!fd) {
+            const int error = errno;
+            if (error == ENOENT)
+                return {};
+            if (error == ELOOP)
+                return { LikedFile::State::NotAFile, {}, {} };
+            return unreadableFile(reason(error));
+        }
+        if (::fstat(fd.get(), &status) != 0)
+            return unreadableFile(reason(errno));
+        if (!S_ISREG(status.st_mode))
+            return { LikedFile::State::NotAFile, {}, {} };
+        if (status.st_size < 0 || static_cast<std::uintmax_t>(status.st_size) > kLikedMaxBytes)
+            return unreadableFile(kTooLarge);
 
         // Bytes the file gains after fstat are past any record we accept, so they are not read.
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
+        LikedFile file { LikedFile::State::Read, {}, {} };
+        file.bytes.resize(static_cast<std::size_t>(status.st_size));
         std::size_t filled = 0;
-        while (filled < bytes.size()) {
-            const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+        while (filled < file.bytes.size()) {
+            const ssize_t got
+                = ::read(fd.get(), file.bytes.data() + filled, file.bytes.size() - filled);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
-                return std::nullopt;
+                return unreadableFile(reason(errno));
             if (got == 0)
                 break;
             filled += static_cast<std::size_t>(got);
         }
-        bytes.resize(filled);
-        return bytes;
+        file.bytes.resize(filled);
+        return file;
     }
 
-    // The bytes of Liked.Dat in a folder, when it is a regular file within the size limit.
-    std::optional<std::vector<std::uint8_t>> readLikedIn(const std::filesystem::path& directory)
+    LikedFile readLikedIn(const std::filesystem::path& directory)
     {
         const Fd folder = openFolderToSearch(directory);
-        if (!folder || !isRegularFileAt(folder.get(), kLikedFileName))
-            return std::nullopt;
-        return readSmallRegularFile(folder.get(), kLikedFileName, kLikedMaxBytes);
+        if (!folder)
+            return {};
+        return readLikedAt(folder.get(), kLikedFileName, true);
     }
 
     bool writeAll(int fd, std::span<const std::uint8_t> bytes)
@@ -407,6 +481,18 @@ namespace {
         std::filesystem::path path() const { return folderPath / name; }
     };
 
+    // What a file that is not a regular file or a folder is, for messages.
+    std::string kindOf(mode_t mode)
+    {
+        if (S_ISFIFO(mode))
+            return "a FIFO";
+        if (S_ISCHR(mode) || S_ISBLK(mode))
+            return "a device";
+        if (S_ISSOCK(mode))
+            return "a socket";
+        return "something else";
+    }
+
     // As many links as the kernel follows in one lookup before it calls it a loop.
     constexpr int kMaxLinks = 40;
 
@@ -448,6 +534,22 @@ namespace {
             }
             if (S_ISDIR(status.st_mode)) {
                 cannotWrite(target.path(), EISDIR);
+                return std::nullopt;
+            }
+            // Only a regular file is replaced: a FIFO, a device or a socket someone put there,
+            // or linked to, is theirs.
+            if (!S_ISLNK(status.st_mode) && !S_ISREG(status.st_mode)) {
+                saveFailed(EINVAL,
+                    links == 0
+                        ? link.string() + " is " + kindOf(status.st_mode) + ", not a regular file"
+                        : link.string() + " is a link to " + kindOf(status.st_mode)
+                            + ", not to a regular file");
+                return std::nullopt;
+            }
+            // A file made read-only says it is not to be written, even to root, for whom its
+            // mode stops nothing.
+            if (S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0) {
+                saveFailed(EACCES, "cannot write " + target.path().string() + ": it is read-only");
                 return std::nullopt;
             }
             if (!S_ISLNK(status.st_mode))
@@ -595,10 +697,157 @@ namespace {
         return true;
     }
 
-    bool saveIn(const std::filesystem::path& directory, std::span<const std::uint8_t> bytes)
+    // Running copies of the program take turns at saving into a folder: each holds an exclusive
+    // lock on the folder from reading the file to renaming the new one over it, so none writes
+    // over a row another stored between its read and its rename. A copy stopped mid-save is
+    // waited for this long; a file system without such locks leaves the merge alone.
+    constexpr std::chrono::seconds kLockWait { 10 };
+
+    // 0 when the folder is locked (or cannot be), else the errno after waiting kLockWait. The
+    // lock goes when the folder's descriptor closes.
+    int lockFolder(int folder)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
+        for (;;) {
+            if (::flock(folder, LOCK_EX | LOCK_NB) == 0)
+                return 0;
+            const int error = errno;
+            if (error == EINTR)
+                continue;
+            if (error != EWOULDBLOCK)
+                return 0;
+            if (std::chrono::steady_clock::now() >= giveUp)
+                return error;
+            const timespec pause { 0, 10'000'000 };
+            ::nanosleep(&pause, nullptr);
+        }
+    }
+
+    // Copies a regular file to a new name in the same folder; false with errno set, and no new
+    // file left, when it cannot. The copy is the user's only: it may hold whatever was there.
+    bool copyFileAt(int folder, const char* from, const char* to)
+    {
+        const Fd source(openAtRetrying(
+            folder, from, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+        struct stat status { };
+        if (!source || ::fstat(source.get(), &status) != 0)
+            return false;
+        if (!S_ISREG(status.st_mode)) {
+            errno = EINVAL;
+            return false;
+        }
+        Fd copy(
+            openAtRetrying(folder, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!copy)
+            return false;
+        TempFile created(folder, to);
+        std::vector<std::uint8_t> buffer(64 * 1024);
+        for (;;) {
+            const ssize_t got = ::read(source.get(), buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return false;
+            if (got == 0)
+                break;
+            if (!writeAll(copy.get(), { buffer.data(), static_cast<std::size_t>(got) }))
+                return false;
+        }
+        if (::fsync(copy.get()) != 0 || !copy.close())
+            return false;
+        created.release();
+        return true;
+    }
+
+    // Keeps the file the save is about to replace under the first free kept name: a second
+    // name for the same file, or a copy where the file system or its rules allow no second name.
+    // The kept name, or nullopt with the failure recorded.
+    std::optional<std::string> keepUnreadable(const SaveTarget& target, const std::string& problem)
+    {
+        const int folder = target.folder.get();
+        const char* name = target.name.c_str();
+        int error = EEXIST;
+        for (int attempt = 1; attempt <= kKeepNames && error == EEXIST; ++attempt) {
+            const std::string kept = keptName(target.name, attempt);
+            error = runStep(seam::SaveStep::Keep, target.folderPath / kept, [&] {
+                if (::linkat(folder, name, folder, kept.c_str(), 0) == 0)
+                    return true;
+                return errno != EEXIST && copyFileAt(folder, name, kept.c_str());
+            });
+            if (error == 0)
+                return kept;
+        }
+        saveFailed(error,
+            "cannot write " + target.path().string() + ": it could not be read (" + problem
+                + ") and could not be kept beside itself: " + reason(error));
+        return std::nullopt;
+    }
+
+    bool sameFile(const struct stat& a, const struct stat& b)
+    {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    }
+
+    bool saveIn(const std::filesystem::path& directory, const tLiked& record)
     {
         const auto target = findSaveTarget(directory);
-        return target && replaceFile(*target, bytes);
+        if (!target)
+            return false;
+        if (const int error = lockFolder(target->folder.get()); error != 0) {
+            return saveFailed(error,
+                "cannot write " + target->path().string()
+                    + ": another copy of the program has been saving it for "
+                    + std::to_string(kLockWait.count()) + " seconds");
+        }
+
+        const LikedFile current = readLikedAt(target->folder.get(), target->name.c_str(), false);
+        std::optional<tLiked> onDisk;
+        std::string problem;
+        switch (current.state) {
+        case LikedFile::State::Missing:
+            break;
+        case LikedFile::State::NotAFile:
+            // Swapped in since the links were followed.
+            return saveFailed(EINVAL, target->path().string() + " is not a regular file");
+        case LikedFile::State::Unreadable:
+            problem = current.problem;
+            break;
+        case LikedFile::State::Read:
+            onDisk = decodeLiked(current.bytes);
+            if (!onDisk)
+                problem = kDamaged;
+            break;
+        }
+
+        std::optional<std::string> kept;
+        struct stat original { };
+        if (!problem.empty()) {
+            if (::fstatat(
+                    target->folder.get(), target->name.c_str(), &original, AT_SYMLINK_NOFOLLOW)
+                != 0)
+                return cannotWrite(target->path(), errno);
+            kept = keepUnreadable(*target, problem);
+            if (!kept)
+                return false;
+        }
+
+        const bool replaced
+            = replaceFile(*target, encodeLiked(mergedRecord(record, onDisk ? &*onDisk : nullptr)));
+        if (kept) {
+            // A save that failed before its rename leaves the file where it was: the kept name
+            // goes again, and the next save keeps it.
+            struct stat now { };
+            if (!replaced
+                && ::fstatat(target->folder.get(), target->name.c_str(), &now, AT_SYMLINK_NOFOLLOW)
+                    == 0
+                && sameFile(now, original)) {
+                ::unlinkat(target->folder.get(), kept->c_str(), 0);
+            } else {
+                const std::filesystem::path keptPath = target->folderPath / *kept;
+                g_lastSaveNotice = { keptPath, keptMessage(target->path(), problem, keptPath) };
+            }
+        }
+        return replaced;
     }
 
     unsigned long currentProcessId() { return static_cast<unsigned long>(::getpid()); }
@@ -740,30 +989,44 @@ namespace {
         return isRegularFile(openToInspect(path, 0));
     }
 
-    // The bytes of Liked.Dat in a folder, when it is a regular file within the size limit. Read
-    // whole and raw: no CR/LF or end-of-file byte is treated specially.
-    std::optional<std::vector<std::uint8_t>> readLikedIn(const std::filesystem::path& directory)
+    // Liked.Dat in a folder, read whole when it is a regular file within the size limit. Read
+    // raw: no CR/LF or end-of-file byte is treated specially.
+    LikedFile readLikedIn(const std::filesystem::path& directory)
     {
-        const Handle file = openToInspect(likedPath(directory), GENERIC_READ);
+        const std::filesystem::path path = likedPath(directory);
+        const Handle file = openToInspect(path, GENERIC_READ);
+        if (!file) {
+            const DWORD error = ::GetLastError();
+            const DWORD attributes = ::GetFileAttributesW(path.c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES)
+                return {};
+            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+                return { LikedFile::State::NotAFile, {}, {} };
+            return unreadableFile(reason(errnoFrom(error)));
+        }
+        if (!isRegularFile(file))
+            return { LikedFile::State::NotAFile, {}, {} };
         LARGE_INTEGER size {};
-        if (!isRegularFile(file) || ::GetFileSizeEx(file.get(), &size) == 0 || size.QuadPart < 0
-            || static_cast<std::uintmax_t>(size.QuadPart) > kLikedMaxBytes)
-            return std::nullopt;
+        if (::GetFileSizeEx(file.get(), &size) == 0)
+            return unreadableFile(reason(lastError()));
+        if (size.QuadPart < 0 || static_cast<std::uintmax_t>(size.QuadPart) > kLikedMaxBytes)
+            return unreadableFile(kTooLarge);
 
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.QuadPart));
+        LikedFile read { LikedFile::State::Read, {}, {} };
+        read.bytes.resize(static_cast<std::size_t>(size.QuadPart));
         std::size_t filled = 0;
-        while (filled < bytes.size()) {
+        while (filled < read.bytes.size()) {
             DWORD got = 0;
-            if (::ReadFile(file.get(), bytes.data() + filled,
-                    static_cast<DWORD>(bytes.size() - filled), &got, nullptr)
+            if (::ReadFile(file.get(), read.bytes.data() + filled,
+                    static_cast<DWORD>(read.bytes.size() - filled), &got, nullptr)
                 == 0)
-                return std::nullopt;
+                return unreadableFile(reason(lastError()));
             if (got == 0)
                 break;
             filled += got;
         }
-        bytes.resize(filled);
-        return bytes;
+        read.bytes.resize(filled);
+        return read;
     }
 
     bool writeAll(HANDLE file, std::span<const std::uint8_t> bytes)
@@ -845,27 +1108,12 @@ namespace {
         std::filesystem::path path; // empty until created and after the rename
     };
 
-    // Moves the temp file over the target, written through. A read-only target is replaced too,
-    // as rename replaces a file whatever its mode on POSIX: only the folder's rights decide.
+    // Moves the temp file over the target, written through. A read-only target has been refused
+    // before: its attribute says it is not to be written.
     bool moveOver(const std::filesystem::path& temp, const std::filesystem::path& target)
     {
         constexpr DWORD kFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-        if (::MoveFileExW(temp.c_str(), target.c_str(), kFlags) != 0)
-            return true;
-        const DWORD failure = ::GetLastError();
-        const DWORD attributes = ::GetFileAttributesW(target.c_str());
-        if (failure != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES
-            || (attributes & FILE_ATTRIBUTE_READONLY) == 0
-            || ::SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) == 0) {
-            ::SetLastError(failure);
-            return false;
-        }
-        if (::MoveFileExW(temp.c_str(), target.c_str(), kFlags) != 0)
-            return true;
-        const DWORD retried = ::GetLastError();
-        ::SetFileAttributesW(target.c_str(), attributes);
-        ::SetLastError(retried);
-        return false;
+        return ::MoveFileExW(temp.c_str(), target.c_str(), kFlags) != 0;
     }
 
     // Checks the folder and what stands at Liked.Dat; false with the failure recorded when the
@@ -880,10 +1128,57 @@ namespace {
                 "cannot write " + liked.string() + ": cannot open its folder: " + reason(error));
         }
         const DWORD existing = ::GetFileAttributesW(liked.c_str());
-        if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) != 0
-            && (existing & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        if (existing == INVALID_FILE_ATTRIBUTES || (existing & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+            return true;
+        if ((existing & FILE_ATTRIBUTE_DIRECTORY) != 0)
             return cannotWrite(liked, EISDIR);
+        if ((existing & FILE_ATTRIBUTE_READONLY) != 0)
+            return saveFailed(EACCES, "cannot write " + liked.string() + ": it is read-only");
         return true;
+    }
+
+    // Which file a name leads to: its volume and its index there.
+    struct FileIdentity {
+        DWORD volume;
+        DWORD indexHigh;
+        DWORD indexLow;
+        friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+    };
+
+    std::optional<FileIdentity> identityOf(const std::filesystem::path& path)
+    {
+        const Handle file = openToInspect(path, 0);
+        BY_HANDLE_FILE_INFORMATION info {};
+        if (!file || ::GetFileInformationByHandle(file.get(), &info) == 0)
+            return std::nullopt;
+        return FileIdentity { info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow };
+    }
+
+    // Keeps Liked.Dat, which cannot be read, under the first free kept name beside it: a second
+    // name for the same file where the volume allows, else a copy. The kept path, or nullopt
+    // with the failure recorded.
+    std::optional<std::filesystem::path> keepUnreadable(
+        const std::filesystem::path& directory, const std::string& problem)
+    {
+        const std::filesystem::path liked = likedPath(directory);
+        int error = EEXIST;
+        for (int attempt = 1; attempt <= kKeepNames && error == EEXIST; ++attempt) {
+            const std::filesystem::path kept = directory / keptName(kLikedFileName, attempt);
+            error = runWin32Step(seam::SaveStep::Keep, kept, [&] {
+                if (::CreateHardLinkW(kept.c_str(), liked.c_str(), nullptr) != 0)
+                    return true;
+                const DWORD failure = ::GetLastError();
+                if (failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS)
+                    return false;
+                return ::CopyFileW(liked.c_str(), kept.c_str(), TRUE) != 0;
+            });
+            if (error == 0)
+                return kept;
+        }
+        saveFailed(error,
+            "cannot write " + liked.string() + ": it could not be read (" + problem
+                + ") and could not be kept beside itself: " + reason(error));
+        return std::nullopt;
     }
 
     // Replaces Liked.Dat with bytes so that a crash at any moment leaves the old file or the new
@@ -941,9 +1236,53 @@ namespace {
         return true;
     }
 
-    bool saveIn(const std::filesystem::path& directory, std::span<const std::uint8_t> bytes)
+    // Windows has no folder lock as cheap as flock: running copies merge but do not take turns.
+    bool saveIn(const std::filesystem::path& directory, const tLiked& record)
     {
-        return checkSaveTarget(directory) && replaceFile(directory, bytes);
+        if (!checkSaveTarget(directory))
+            return false;
+        // A link named Liked.Dat is replaced, not followed, so what it leads to is never lost.
+        const std::filesystem::path liked = likedPath(directory);
+        const DWORD attributes = ::GetFileAttributesW(liked.c_str());
+        const bool isLink = attributes != INVALID_FILE_ATTRIBUTES
+            && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        const LikedFile current = isLink ? LikedFile {} : readLikedIn(directory);
+        std::optional<tLiked> onDisk;
+        std::string problem;
+        switch (current.state) {
+        case LikedFile::State::Missing:
+            break;
+        case LikedFile::State::NotAFile:
+            return saveFailed(EINVAL, liked.string() + " is not a regular file");
+        case LikedFile::State::Unreadable:
+            problem = current.problem;
+            break;
+        case LikedFile::State::Read:
+            onDisk = decodeLiked(current.bytes);
+            if (!onDisk)
+                problem = kDamaged;
+            break;
+        }
+
+        std::optional<std::filesystem::path> kept;
+        std::optional<FileIdentity> original;
+        if (!problem.empty()) {
+            original = identityOf(liked);
+            kept = keepUnreadable(directory, problem);
+            if (!kept)
+                return false;
+        }
+        const bool replaced = replaceFile(
+            directory, encodeLiked(mergedRecord(record, onDisk ? &*onDisk : nullptr)));
+        if (kept) {
+            // A save that failed before its move leaves the file where it was: the kept name
+            // goes again, and the next save keeps it.
+            if (!replaced && original && identityOf(liked) == original)
+                ::DeleteFileW(kept->c_str());
+            else
+                g_lastSaveNotice = { *kept, keptMessage(liked, problem, *kept) };
+        }
+        return replaced;
     }
 #endif
 
@@ -1018,32 +1357,52 @@ bool FileExists(const std::filesystem::path& path)
 
 bool LoadLiked(const std::filesystem::path& directory)
 {
+    g_lastLoadProblem.clear();
     try {
         if (directory.empty())
             return false;
         // kLikedFileName passes FileExists's rule on names; the file is reached through its
         // open folder, so a folder path near PATH_MAX loads too.
-        const auto bytes = readLikedIn(directory);
-        if (!bytes)
-            return false;
-        auto record = decodeLiked(*bytes);
-        if (!record)
-            return false;
-        gLiked = std::move(*record);
-        return true;
+        const LikedFile file = readLikedIn(directory);
+        std::string problem = file.problem;
+        if (file.state == LikedFile::State::Read) {
+            if (auto record = decodeLiked(file.bytes)) {
+                gLiked = std::move(*record);
+                return true;
+            }
+            problem = kDamaged;
+        }
+        if (!problem.empty())
+            g_lastLoadProblem = "cannot read " + likedPath(directory).string() + ": " + problem;
+        return false;
     } catch (const std::exception&) {
         // Out of memory for a path or the file's bytes: the caller falls back to defaults.
         return false;
     }
 }
 
+const std::string& lastLoadProblem() { return g_lastLoadProblem; }
+
+void setKnownRows(std::vector<std::string> rows) { g_knownRows = std::move(rows); }
+
+const std::vector<std::string>& knownRows() { return g_knownRows; }
+
 bool SaveLiked(const std::filesystem::path& directory)
 {
     g_lastSaveError = {};
+    g_lastSaveNotice = {};
     try {
         if (directory.empty())
             return saveFailed(EINVAL, "cannot write favourites: no folder given");
-        return saveIn(directory, encodeLiked(gLiked));
+        if (!saveIn(directory, gLiked))
+            return false;
+        // What this copy wrote is what it now knows the file holds, row by row.
+        if (!g_knownRows.empty()) {
+            const std::size_t rows = std::min<std::size_t>(gLiked.strCol.size(), kFavouriteCount);
+            g_knownRows.assign(
+                gLiked.strCol.begin(), gLiked.strCol.begin() + static_cast<std::ptrdiff_t>(rows));
+        }
+        return true;
     } catch (const std::bad_alloc&) {
         return saveFailedWithoutMemory();
     } catch (const std::exception& error) {
@@ -1056,6 +1415,8 @@ bool SaveLiked(const std::filesystem::path& directory)
 }
 
 const SaveError& lastSaveError() { return g_lastSaveError; }
+
+const SaveNotice& lastSaveNotice() { return g_lastSaveNotice; }
 
 namespace seam {
 

@@ -84,6 +84,10 @@ std::optional<mPlFile::tLiked> s_pendingSave;
 // stays removed, and the save says so.
 bool s_makeSaveFolder = false;
 std::string s_saveFailure;
+// A favourites file that could not be read, told beside the save's outcome for the whole run: the
+// user has a kept copy to look for.
+std::string s_unreadableNotice;
+const char* const kUnreadablePrefix = "Favourites file unreadable: ";
 
 bool writeFavourites(const mPlFile::tLiked& record)
 {
@@ -96,7 +100,12 @@ bool writeFavourites(const mPlFile::tLiked& record)
         }
     }
     mPlFile::gLiked = record;
-    if (mPlFile::SaveLiked(mPlFile::strAppPath))
+    const bool saved = mPlFile::SaveLiked(mPlFile::strAppPath);
+    if (const std::string& kept = mPlFile::lastSaveNotice().message; !kept.empty()) {
+        s_unreadableNotice = kUnreadablePrefix + kept + ".";
+        std::fprintf(stderr, "quorvel: %s\n", kept.c_str());
+    }
+    if (saved)
         return true;
     s_saveFailure = mPlFile::lastSaveError().message;
     return false;
@@ -205,10 +214,12 @@ Frmmain::Frmmain(ui::Toolkit& toolkit, std::unique_ptr<Screen> screen,
     mPlFile::strAppPath = places.saveTo;
     s_makeSaveFolder = places.saveTo != programDir;
     m_loadFrom = places.loadFrom;
+    s_unreadableNotice.clear();
     createControls();
     wireHandlers();
     Form_Load();
     describeControls();
+    showSaveResult(true);
     setFocusOrder();
     m_screen->onPickWayChanged([this] { showPickWay(); });
     showPickWay();
@@ -722,10 +733,24 @@ std::vector<Colour> Frmmain::loadSavedColours(const std::filesystem::path& loadF
             std::from_chars(text.data(), text.data() + text.size(), value);
             lngSaved.push_back(value);
         }
+        // Saves write only the rows this copy changes from these, so another copy running
+        // beside it keeps the rows it stores.
+        mPlFile::setKnownRows(
+            { mPlFile::gLiked.strCol.begin(), mPlFile::gLiked.strCol.begin() + kFavouriteRows });
         return lngSaved;
     }
-    for (int k = 0; k < kFavouriteRows; ++k)
+    if (const std::string& problem = mPlFile::lastLoadProblem(); !problem.empty()) {
+        s_unreadableNotice = kUnreadablePrefix + problem + ". The default colours are shown"
+            + (loadFrom == mPlFile::strAppPath
+                    ? "; the file is kept beside itself before it is written over."
+                    : ".");
+    }
+    std::vector<std::string> known;
+    for (int k = 0; k < kFavouriteRows; ++k) {
         lngSaved.push_back(Module1::RGB(20 + 2 * k, 255, 128));
+        known.push_back(std::to_string(lngSaved.back()));
+    }
+    mPlFile::setKnownRows(std::move(known));
     return lngSaved;
 }
 
@@ -835,12 +860,11 @@ void Frmmain::saveFavourites()
 
 void Frmmain::showSaveResult(bool saved)
 {
-    if (saved) {
-        unsavedMark->SetVisible(false);
-        return;
-    }
-    unsavedMark->SetToolTipText("Favourites not saved: " + s_saveFailure);
-    unsavedMark->SetVisible(true);
+    std::string text = saved ? std::string() : "Favourites not saved: " + s_saveFailure;
+    if (!s_unreadableNotice.empty())
+        text += (text.empty() ? "" : " ") + s_unreadableNotice;
+    unsavedMark->SetToolTipText(text);
+    unsavedMark->SetVisible(!text.empty());
 }
 
 void Frmmain::QueryUnload()

@@ -77,7 +77,7 @@ public:
     std::array<ui::Label*, 3> Label2;
     std::array<ui::Label*, 3> LblRGB;
     // Not in the design: the mark beside the favourites caption that shows the last save failed,
-    // its tooltip saying why.
+    // or that the favourites file could not be read and was kept aside, its tooltip saying why.
     ui::Control* unsavedMark;
 
     // The pointer's screen position at the last sample.
@@ -146,6 +146,8 @@ private:
     // than the user's input run after each row is read.
     mPlFile::tLiked favouritesRecord(bool processEvents);
     void saveFavourites();
+    // Shows or hides the mark beside the favourites caption: a failed save, or a favourites file
+    // that could not be read and was kept aside.
     void showSaveResult(bool saved);
 
     void Lblcolor_DblClick(int index);

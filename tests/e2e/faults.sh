@@ -25,6 +25,10 @@
 #                  refused)
 #   signals        SIGTERM, SIGINT and SIGHUP in turn, as fast as they go, until the program has
 #                  ended: exit status 0 and the favourites saved
+#   unreadable     a damaged Liked.Dat: the mark from the start, the file kept as
+#                  Liked.Dat.unreadable before the first save over it, the close saying so
+#   two-copies     two copies running from one folder, each storing another row, the second
+#                  started before the first stores: both rows are in Liked.Dat whichever ends last
 # shellcheck source-path=SCRIPTDIR
 set -euo pipefail
 quorvel=$1 getpixel=$2 wmclose=$3 xkeys=$4
@@ -416,7 +420,103 @@ scenario_signals() {
     check "signals: the favourites are saved" same "$(same_file "$work/expected.dat" "$liked")"
 }
 
-all=(flood saved display-lost folders long-folder gone-folder links seeded full-disk signals)
+scenario_unreadable() {
+    scenario unreadable
+    copy_program "$work/unreadable"
+    printf 'not a favourites file' >"$work/damaged.dat"
+    cp "$work/damaged.dat" "$liked"
+    local unmarked
+    start || return 0
+    check "unreadable: the rows show the default colours" "$(default_code 3)" \
+        "$(shows "$(default_code 3)" favourite 3)"
+    check "unreadable: the mark shows from the start" '#CC0000' "$(shows '#CC0000' mark)"
+    entries=("${defaults[@]}")
+    change_row unreadable '#7799BB' 3
+    expected_file "${entries[@]}"
+    check "unreadable: the save writes the new favourites" same \
+        "$(file_becomes "$work/expected.dat" "$liked")"
+    check "unreadable: the damaged file is kept beside it" same \
+        "$(same_file "$work/damaged.dat" "$liked.unreadable")"
+    close_window
+    stopped
+    check "unreadable: the program ends normally" 0 "$status"
+    check "unreadable: standard error names the kept file" 1 \
+        "$(grep -c -F -- "it was kept as $liked.unreadable" "$work/stderr" || true)"
+    check "unreadable: nothing else is kept" "Liked.Dat Liked.Dat.unreadable quorvel" \
+        "$(find "$work/unreadable" -mindepth 1 -printf '%f\n' | LC_ALL=C sort | paste -sd ' ')"
+
+    # The next run reads the new file and shows no mark.
+    start || return 0
+    check "unreadable: after a restart row 3 shows the stored code" '#7799BB' \
+        "$(shows '#7799BB' favourite 3)"
+    unmarked=$(unmarked_colour)
+    check "unreadable: after a restart there is no mark" yes \
+        "$([[ $unmarked != '#CC0000' ]] && echo yes || echo "no: $unmarked")"
+    close_window
+    stopped
+}
+
+# Makes the copy of that process and window the one the helpers drive, the other copy's window
+# unmapped so that the window search, the clicks and the close box reach this one alone.
+drive_copy() { # pid window other-window
+    xdotool windowunmap --sync "$3"
+    xdotool windowmap --sync "$2"
+    pid=$1
+    locate 5
+}
+
+scenario_two_copies() {
+    local order first first_win second second_win
+    for order in first-ends-first first-ends-last; do
+        scenario "two-copies: $order"
+        copy_program "$work/two-copies/$order"
+        entries=("${defaults[@]}")
+        start || continue
+        first=$pid first_win=$win
+        helpers+=("$first")
+        xdotool windowunmap --sync "$first_win"
+        start || continue
+        second=$pid second_win=$win
+        helpers+=("$second")
+
+        # Both started on the default rows; each stores its own row and saves it.
+        drive_copy "$first" "$first_win" "$second_win" || continue
+        change_row "$order" '#3366CC' 1
+        expected_file "${entries[@]}"
+        check "$order: the first copy's row reaches Liked.Dat" same \
+            "$(file_becomes "$work/expected.dat" "$liked")"
+        drive_copy "$second" "$second_win" "$first_win" || continue
+        change_row "$order" '#CC6633' 4
+        expected_file "${entries[@]}"
+        check "$order: the second copy's save keeps the first copy's row" same \
+            "$(file_becomes "$work/expected.dat" "$liked")"
+
+        if [[ $order == first-ends-first ]]; then
+            drive_copy "$first" "$first_win" "$second_win" || continue
+            close_window
+            stopped
+            check "$order: the first copy ends normally" 0 "$status"
+            xdotool windowmap --sync "$second_win"
+            pid=$second
+            locate 5 || continue
+        else
+            close_window
+            stopped
+            check "$order: the second copy ends normally" 0 "$status"
+            xdotool windowmap --sync "$first_win"
+            pid=$first
+            locate 5 || continue
+        fi
+        close_window
+        stopped
+        check "$order: the other copy ends normally" 0 "$status"
+        check "$order: Liked.Dat holds both copies' rows" same \
+            "$(same_file "$work/expected.dat" "$liked")"
+    done
+}
+
+all=(flood saved display-lost folders long-folder gone-folder links seeded full-disk signals
+    unreadable two-copies)
 (($# > 0)) || set -- "${all[@]}"
 for name in "$@"; do
     "scenario_${name//-/_}"

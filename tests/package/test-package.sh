@@ -153,6 +153,16 @@ check "the xcb platform plugin's package ($plugin) is a dependency" yes \
 check "Qt's Wayland platform plugin is a dependency" yes "$(yes_no depends_on qt6-wayland)"
 check "the desktop portal is recommended" yes \
     "$(yes_no grep -qw xdg-desktop-portal <<<"$(dpkg-deb -f "$deb" Recommends)")"
+# The window manager draws the chooser's title, 色の選択, with the system's fonts.
+check "a Japanese font package is recommended" yes \
+    "$(yes_no grep -Eqw 'fonts-noto-cjk|fonts-ipafont-gothic' <<<"$(dpkg-deb -f "$deb" Recommends)")"
+# A fresh machine gets what the package step runs from scripts/packages.txt: CPack's shared
+# library scan runs file and dpkg-shlibdeps.
+for tool in file dpkg-shlibdeps; do
+    package=$(owner "$(command -v "$tool")")
+    check "$tool's package (${package:-none}) is in scripts/packages.txt" yes \
+        "$(yes_no grep -qx "${package:-none}" "$here/../../scripts/packages.txt")"
+done
 
 # The Japanese captions' font is built into the program: no font package is needed, and the
 # font's licence notice comes with the program.

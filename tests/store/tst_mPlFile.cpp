@@ -37,6 +37,7 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -386,6 +387,7 @@ protected:
     void TearDown() override
     {
         mPlFile::seam::setSaveHook({});
+        mPlFile::setKnownRows({});
         mPlFile::gLiked = m_savedLiked;
         std::error_code error;
         fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add, error);
@@ -560,16 +562,63 @@ TEST_F(LikedDir, ShorterSaveOverLongerFileLoadsExactlyTheNewRecord)
     EXPECT_EQ(mPlFile::gLiked, defaultLiked());
 }
 
-TEST_F(LikedDir, ReadOnlyLikedDatIsReplacedWhenItsFolderIsWritable)
+// A Liked.Dat made read-only is not to be written, though its folder may be: as root too, whom
+// the mode does not stop.
+struct ReadOnlyCase {
+    const char* name;
+    fs::perms mode;
+    bool throughALink;
+};
+
+class ReadOnlyLikedDat : public LikedDir, public ::testing::WithParamInterface<ReadOnlyCase> { };
+
+TEST_P(ReadOnlyLikedDat, IsNeverReplacedAndTheSaveSaysSo)
 {
-    saveOld(longLiked());
-    fs::permissions(liked(),
-        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-        fs::perm_options::remove);
+    const ReadOnlyCase& c = GetParam();
+    fs::path file = liked();
+    if (c.throughALink) {
+        SKIP_ON_WINDOWS(
+            "a save on Windows replaces a link named Liked.Dat instead of following it");
+        fs::create_directory(m_dir / "real");
+        file = m_dir / "real" / "favourites";
+        makeLink("real/favourites", liked());
+    }
+    writeBytes(file, mPlFile::encodeLiked(longLiked()));
+    fs::permissions(file, c.mode);
+    const fs::perms before = fs::status(file).permissions();
 
     mPlFile::gLiked = defaultLiked();
-    ASSERT_TRUE(mPlFile::SaveLiked(m_dir)) << mPlFile::lastSaveError().message;
-    EXPECT_EQ(readBytes(liked()), kDefaultFile);
+    EXPECT_FALSE(mPlFile::SaveLiked(m_dir));
+    EXPECT_EQ(mPlFile::lastSaveError().code, std::errc::permission_denied);
+    EXPECT_EQ(
+        mPlFile::lastSaveError().message, "cannot write " + file.string() + ": it is read-only");
+    EXPECT_EQ(readBytes(file), mPlFile::encodeLiked(longLiked()));
+    EXPECT_EQ(fs::status(file).permissions(), before);
+    EXPECT_EQ(c.throughALink ? namesIn(m_dir / "real") : names(),
+        std::set<std::string> { file.filename().string() });
+
+    // Made writable again, it saves.
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_TRUE(mPlFile::SaveLiked(m_dir)) << mPlFile::lastSaveError().message;
+    EXPECT_EQ(readBytes(file), kDefaultFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReadOnlyLikedDat,
+    ::testing::Values(ReadOnlyCase { "NoWriteBitForAnyone", fs::perms(0444), false },
+        ReadOnlyCase { "OwnerMayOnlyRead", fs::perms(0400), false },
+        ReadOnlyCase { "GroupMayWriteButNotTheOwner", fs::perms(0464), false },
+        ReadOnlyCase { "LinkedFileIsReadOnly", fs::perms(0444), true }),
+    caseName<ReadOnlyCase>);
+
+TEST_F(LikedDir, ReadOnlyFileThatCannotBeReadIsNeitherKeptNorReplaced)
+{
+    const Bytes damaged(kDefaultFile.begin(), kDefaultFile.begin() + 40);
+    writeBytes(liked(), damaged);
+    fs::permissions(liked(), fs::perms(0444));
+    mPlFile::gLiked = defaultLiked();
+    EXPECT_FALSE(mPlFile::SaveLiked(m_dir));
+    EXPECT_EQ(mPlFile::lastSaveError().code, std::errc::permission_denied);
+    EXPECT_EQ(readBytes(liked()), damaged);
     EXPECT_EQ(names(), std::set<std::string> { "Liked.Dat" });
 }
 
@@ -1386,6 +1435,402 @@ INSTANTIATE_TEST_SUITE_P(Links, BrokenLink,
         BadLinkCase { "EndingInDots", linkEndingInDots, std::errc::is_a_directory,
             "{dir}/Liked.Dat is a link to a folder" }),
     caseName<BadLinkCase>);
+
+// ---- a Liked.Dat that cannot be read is kept before it is written over
+
+struct UnreadableCase {
+    const char* name;
+    Bytes (*bytes)();
+    const char* problem;
+};
+
+Bytes oneByteOverTheLimit()
+{
+    Bytes bytes = kDefaultFile;
+    bytes.resize(mPlFile::kLikedMaxBytes + 1, 0xAA);
+    return bytes;
+}
+Bytes cutShort() { return Bytes(kDefaultFile.begin(), kDefaultFile.begin() + 40); }
+Bytes twoDimensions() { return patched(5, { 0x02, 0x00 }); }
+Bytes letterInARow() { return build(Layout().entries(withEntry(2, "84539x2"))); }
+Bytes empty() { return {}; }
+
+class UnreadableLikedDat : public LikedDir,
+                           public ::testing::WithParamInterface<UnreadableCase> { };
+
+TEST_P(UnreadableLikedDat, IsKeptBesideItselfBeforeTheFirstSaveOverIt)
+{
+    const Bytes original = GetParam().bytes();
+    writeBytes(liked(), original);
+    ASSERT_EQ(fs::file_size(liked()), original.size());
+
+    mPlFile::gLiked = sentinel();
+    EXPECT_FALSE(mPlFile::LoadLiked(m_dir));
+    EXPECT_EQ(
+        mPlFile::lastLoadProblem(), "cannot read " + liked().string() + ": " + GetParam().problem);
+
+    mPlFile::gLiked = defaultLiked();
+    ASSERT_TRUE(mPlFile::SaveLiked(m_dir)) << mPlFile::lastSaveError().message;
+    const fs::path kept = m_dir / "Liked.Dat.unreadable";
+    EXPECT_EQ(readBytes(liked()), kDefaultFile);
+    EXPECT_EQ(readBytes(kept), original);
+    EXPECT_EQ(names(), (std::set<std::string> { "Liked.Dat", "Liked.Dat.unreadable" }));
+    EXPECT_EQ(mPlFile::lastSaveNotice().kept, kept);
+    EXPECT_EQ(mPlFile::lastSaveNotice().message,
+        liked().string() + " could not be read (" + GetParam().problem + "); it was kept as "
+            + kept.string());
+
+    // The file now in place reads; the next save keeps nothing more.
+    ASSERT_TRUE(mPlFile::LoadLiked(m_dir));
+    EXPECT_EQ(mPlFile::lastLoadProblem(), "");
+    ASSERT_TRUE(mPlFile::SaveLiked(m_dir));
+    EXPECT_EQ(mPlFile::lastSaveNotice().kept, fs::path());
+    EXPECT_EQ(mPlFile::lastSaveNotice().message, "");
+    EXPECT_EQ(names(), (std::set<std::string> { "Liked.Dat", "Liked.Dat.unreadable" }));
+    EXPECT_EQ(readBytes(kept), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadableLikedDat,
+    ::testing::Values(UnreadableCase { "OneByteOverTheSizeLimit", oneByteOverTheLimit,
+                          "it is larger than 1 MiB" },
+        UnreadableCase { "CutShort", cutShort, "it is damaged or cut short" },
+        UnreadableCase { "Empty", empty, "it is damaged or cut short" },
+        UnreadableCase { "DamagedDescriptor", twoDimensions, "it is damaged or cut short" },
+        UnreadableCase { "RowThatIsNoColour", letterInARow, "it is damaged or cut short" }),
+    caseName<UnreadableCase>);
+
+TEST_F(LikedDir, AMissingLikedDatIsNotUnreadable)
+{
+    mPlFile::gLiked = sentinel();
+    EXPECT_FALSE(mPlFile::LoadLiked(m_dir));
+    EXPECT_EQ(mPlFile::lastLoadProblem(), "");
+    mPlFile::gLiked = defaultLiked();
+    ASSERT_TRUE(mPlFile::SaveLiked(m_dir));
+    EXPECT_EQ(mPlFile::lastSaveNotice().message, "");
+    EXPECT_EQ(names(), std::set<std::string> { "Liked.Dat" });
+}
+
+TEST_F(LikedDir, AFolderNamedLikedDatIsNoUnreadableFile)
+{
+    fs::create_directory(liked());
+    EXPECT_FALSE(mPlFile::LoadLiked(m_dir));
+    EXPECT_EQ(mPlFile::lastLoadProblem(), "");
+}
+
+TEST_F(LikedDir, EarlierKeptCopiesAreNeverWrittenOver)
+{
+    writeBytes(m_dir / "Liked.Dat.unreadable", { 'f', 'i', 'r', 's', 't' });
+    writeBytes(m_dir / "Liked.Dat.unreadable.2", { 's', 'e', 'c', 'o', 'n', 'd' });
+    writeBytes(liked(), cutShort());
+
+    mPlFile::gLiked = defaultLiked();
+    ASSERT_TRUE(mPlFile::SaveLiked(m_dir)) << mPlFile::lastSaveError().message;
+    EXPECT_EQ(readBytes(m_dir / "Liked.Dat.unreadable"), (Bytes { 'f', 'i', 'r', 's', 't' }));
+    EXPECT_EQ(
+        readBytes(m_dir / "Liked.Dat.unreadable.2"), (Bytes { 's', 'e', 'c', 'o', 'n', 'd' }));
+    EXPECT_EQ(readBytes(m_dir / "Liked.Dat.unreadable.3"), cutShort());
+    EXPECT_EQ(mPlFile::lastSaveNotice().kept, m_dir / "Liked.Dat.unreadable.3");
+    EXPECT_EQ(readBytes(liked()), kDefaultFile);
+}
+
+TEST_F(LikedDir, AnUnreadableFileThatCannotBeKeptIsNotWrittenOver)
+{
+    writeBytes(liked(), cutShort());
+    std::vector<fs::path> tried;
+    mPlFile::seam::setSaveHook([&](SaveStep step, const fs::path& path) {
+        if (step != SaveStep::Keep)
+            return 0;
+        tried.push_back(path);
+        return tried.size() == 1 ? EEXIST : EIO;
+    });
+    mPlFile::gLiked = defaultLiked();
+
+    EXPECT_FALSE(mPlFile::SaveLiked(m_dir));
+    EXPECT_EQ(
+        tried, (std::vector { m_dir / "Liked.Dat.unreadable", m_dir / "Liked.Dat.unreadable.2" }));
+    EXPECT_EQ(mPlFile::lastSaveError().code, std::errc::io_error);
+    EXPECT_EQ(mPlFile::lastSaveError().message,
+        "cannot write " + liked().string()
+            + ": it could not be read (it is damaged or cut short) and could not be kept beside "
+              "itself: "
+            + std::strerror(EIO));
+    EXPECT_EQ(readBytes(liked()), cutShort());
+    EXPECT_EQ(names(), std::set<std::string> { "Liked.Dat" });
+}
+
+TEST_F(LikedDir, ASaveThatFailsAfterKeepingLeavesTheFileAsItWasAndKeepsItNextTime)
+{
+    writeBytes(liked(), cutShort());
+    mPlFile::seam::setSaveHook(
+        [](SaveStep step, const fs::path&) { return step == SaveStep::Rename ? EROFS : 0; });
+    mPlFile::gLiked = defaultLiked();
+    EXPECT_FALSE(mPlFile::SaveLiked(m_dir));
+    EXPECT_EQ(readBytes(liked()), cutShort());
+    EXPECT_EQ(names(), std::set<std::string> { "Liked.Dat" });
+    EXPECT_EQ(mPlFile::lastSaveNotice().message, "");
+
+    mPlFile::seam::setSaveHook({});
+    ASSERT_TRUE(mPlFile::SaveLiked(m_dir));
+    EXPECT_EQ(names(), (std::set<std::string> { "Liked.Dat", "Liked.Dat.unreadable" }));
+    EXPECT_EQ(readBytes(m_dir / "Liked.Dat.unreadable"), cutShort());
+}
+
+TEST_F(LikedDir, AnUnreadableLinkedFileIsKeptBesideItselfAndTheLinkStays)
+{
+    SKIP_ON_WINDOWS("a save on Windows replaces a link named Liked.Dat instead of following it");
+    fs::create_directory(m_dir / "real");
+    writeBytes(m_dir / "real" / "favourites", oneByteOverTheLimit());
+    makeLink("real/favourites", liked());
+
+    mPlFile::gLiked = defaultLiked();
+    ASSERT_TRUE(mPlFile::SaveLiked(m_dir)) << mPlFile::lastSaveError().message;
+    EXPECT_EQ(
+        namesIn(m_dir / "real"), (std::set<std::string> { "favourites", "favourites.unreadable" }));
+    EXPECT_EQ(readBytes(m_dir / "real" / "favourites.unreadable"), oneByteOverTheLimit());
+    EXPECT_EQ(readBytes(m_dir / "real" / "favourites"), kDefaultFile);
+    EXPECT_EQ(fs::read_symlink(liked()), "real/favourites");
+}
+
+// ---- copies of the program running side by side
+
+// One running copy's view: the rows it shows, and the rows it last read or wrote.
+struct Copy {
+    tLiked shown;
+    std::vector<std::string> known;
+};
+
+// Saves as that copy would, and takes back what the save left it knowing.
+bool saveAs(Copy& copy, const fs::path& dir)
+{
+    mPlFile::gLiked = copy.shown;
+    mPlFile::setKnownRows(copy.known);
+    const bool saved = mPlFile::SaveLiked(dir);
+    copy.known = mPlFile::knownRows();
+    return saved;
+}
+
+tLiked withRow(tLiked record, std::size_t k, std::string text)
+{
+    record.strCol[k] = std::move(text);
+    return record;
+}
+
+struct ClosingCase {
+    const char* name;
+    bool firstClosesFirst;
+};
+
+class TwoCopies : public LikedDir, public ::testing::WithParamInterface<ClosingCase> { };
+
+TEST_P(TwoCopies, KeepWhatEachStoredInEitherClosingOrder)
+{
+    saveOld(defaultLiked());
+    Copy first { defaultLiked(), defaultLiked().strCol };
+    Copy second = first;
+
+    // Each stores a row and saves a second later; then both close, each saving again.
+    first.shown = withRow(first.shown, 1, "111");
+    ASSERT_TRUE(saveAs(first, m_dir));
+    second.shown = withRow(second.shown, 4, "444");
+    ASSERT_TRUE(saveAs(second, m_dir));
+    first.shown = withRow(first.shown, 6, "666");
+    ASSERT_TRUE(saveAs(first, m_dir));
+    Copy& closesFirst = GetParam().firstClosesFirst ? first : second;
+    Copy& closesLast = GetParam().firstClosesFirst ? second : first;
+    ASSERT_TRUE(saveAs(closesFirst, m_dir));
+    ASSERT_TRUE(saveAs(closesLast, m_dir));
+
+    tLiked expected = withRow(withRow(withRow(defaultLiked(), 1, "111"), 4, "444"), 6, "666");
+    EXPECT_EQ(readBytes(liked()), mPlFile::encodeLiked(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, TwoCopies,
+    ::testing::Values(ClosingCase { "FirstStartedClosesFirst", true },
+        ClosingCase { "FirstStartedClosesLast", false }),
+    caseName<ClosingCase>);
+
+TEST_F(LikedDir, ARowBothCopiesChangedHoldsTheLaterSave)
+{
+    saveOld(defaultLiked());
+    Copy first { withRow(defaultLiked(), 3, "333"), defaultLiked().strCol };
+    Copy second { withRow(defaultLiked(), 3, "3"), defaultLiked().strCol };
+    ASSERT_TRUE(saveAs(first, m_dir));
+    ASSERT_TRUE(saveAs(second, m_dir));
+    EXPECT_EQ(readBytes(liked()), mPlFile::encodeLiked(withRow(defaultLiked(), 3, "3")));
+}
+
+TEST_F(LikedDir, OneCopyWritesWhatItShowsByteForByte)
+{
+    // A file with an eighth entry, other texts and a row written with leading zeros, as another
+    // version may leave it: the copy's save is its own record of seven rows, as a whole save is.
+    Layout layout = Layout().entries(withEntry(0, "0012")).version("0.9").reserved("r");
+    layout.m_entries.push_back("an eighth entry");
+    layout.lngMax(7);
+    writeBytes(liked(), build(layout));
+    ASSERT_TRUE(mPlFile::LoadLiked(m_dir));
+    const std::vector<std::string> loaded(
+        mPlFile::gLiked.strCol.begin(), mPlFile::gLiked.strCol.begin() + 7);
+
+    tLiked shown = defaultLiked();
+    shown.strCol = loaded;
+    shown.strCol[0] = "12"; // as the window writes the row it shows
+    shown.strCol[2] = "222";
+    Copy only { shown, loaded };
+    ASSERT_TRUE(saveAs(only, m_dir));
+    EXPECT_EQ(readBytes(liked()), mPlFile::encodeLiked(shown));
+    EXPECT_EQ(only.known, shown.strCol);
+}
+
+#ifndef _WIN32
+// Another copy saving while this one is between reading the file and renaming the new one over
+// it: it must wait, and then merge with what this one wrote. The other copy is a child process
+// started from inside the save; it closes the descriptors it inherited, the locked folder's
+// among them, as a separately started program would not have them.
+TEST_F(LikedDir, ACopySavingWhileAnotherIsMidSaveWaitsAndKeepsBothRows)
+{
+    saveOld(defaultLiked());
+    const std::vector<std::string> loaded = defaultLiked().strCol;
+    pid_t other = -1;
+    bool otherFinishedMidSave = false;
+    mPlFile::seam::setSaveHook([&](SaveStep step, const fs::path&) {
+        if (step != SaveStep::OpenTemp || other >= 0)
+            return 0;
+        other = ::fork();
+        if (other == 0) {
+            // The hook stays: with other 0 it lets this save's steps run.
+            ::close_range(3, ~0U, 0);
+            mPlFile::gLiked = withRow(defaultLiked(), 4, "444");
+            mPlFile::setKnownRows(loaded);
+            ::_exit(mPlFile::SaveLiked(m_dir) ? 0 : 1);
+        }
+        // Give the other copy a second to get through if nothing holds it back; a save it
+        // finished now would be written over by this one's rename.
+        for (int waited = 0; other > 0 && waited < 100 && !otherFinishedMidSave; ++waited) {
+            int status = 0;
+            otherFinishedMidSave = ::waitpid(other, &status, WNOHANG) == other;
+            const timespec pause { 0, 10'000'000 };
+            ::nanosleep(&pause, nullptr);
+        }
+        return 0;
+    });
+    mPlFile::gLiked = withRow(defaultLiked(), 1, "111");
+    mPlFile::setKnownRows(loaded);
+    ASSERT_TRUE(mPlFile::SaveLiked(m_dir)) << mPlFile::lastSaveError().message;
+    ASSERT_GT(other, 0);
+    int status = 0;
+    if (!otherFinishedMidSave) {
+        ASSERT_EQ(::waitpid(other, &status, 0), other);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+
+    EXPECT_FALSE(otherFinishedMidSave);
+    EXPECT_EQ(readBytes(liked()),
+        mPlFile::encodeLiked(withRow(withRow(defaultLiked(), 1, "111"), 4, "444")));
+}
+#endif
+
+// ---- FIFOs, devices and sockets at Liked.Dat or at the end of its links
+
+#ifndef _WIN32
+// A private character device in the test's folder, with /dev/null's numbers; skipped where this
+// process may not make device nodes.
+void makeDevice(const fs::path& path)
+{
+    if (::mknod(path.c_str(), S_IFCHR | 0644, makedev(1, 3)) != 0) {
+        const int error = errno;
+        if (error == EPERM || error == EACCES)
+            GTEST_SKIP() << "device nodes cannot be made here: " << std::strerror(error);
+        FAIL() << std::strerror(error);
+    }
+}
+
+// Every name under dir with what it is, links not followed, without opening anything: a FIFO
+// opened to read its bytes would wait for a writer.
+std::map<std::string, std::string> kindsOf(const fs::path& dir)
+{
+    std::map<std::string, std::string> kinds;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        const std::string name = entry.path().lexically_relative(dir).string();
+        struct stat status { };
+        if (::lstat(entry.path().c_str(), &status) != 0) {
+            kinds[name] = "gone";
+        } else if (S_ISLNK(status.st_mode)) {
+            kinds[name] = "link to " + fs::read_symlink(entry.path()).string();
+        } else if (S_ISREG(status.st_mode)) {
+            const Bytes bytes = readBytes(entry.path());
+            kinds[name] = "file " + std::string(bytes.begin(), bytes.end());
+        } else {
+            kinds[name] = "mode " + std::to_string(status.st_mode) + " device "
+                + std::to_string(status.st_rdev) + " inode " + std::to_string(status.st_ino);
+        }
+    }
+    return kinds;
+}
+
+struct SpecialCase {
+    const char* name;
+    void (*make)(const fs::path& dir);
+    const char* message; // {dir} stands for the test's folder
+};
+
+void linkToAFifo(const fs::path& dir)
+{
+    makeFifo(dir / "pipe");
+    makeLink("pipe", dir / "Liked.Dat");
+}
+void linkToADevice(const fs::path& dir)
+{
+    makeDevice(dir / "device");
+    makeLink("device", dir / "Liked.Dat");
+}
+void chainToAFifo(const fs::path& dir)
+{
+    fs::create_directory(dir / "a");
+    makeFifo(dir / "a" / "pipe");
+    makeLink("a/link", dir / "Liked.Dat");
+    makeLink(dir / "a" / "pipe", dir / "a" / "link");
+}
+void linkToASocket(const fs::path& dir)
+{
+    makeSocket(dir / "socket");
+    makeLink("socket", dir / "Liked.Dat");
+}
+void fifoItself(const fs::path& dir) { makeFifo(dir / "Liked.Dat"); }
+void deviceItself(const fs::path& dir) { makeDevice(dir / "Liked.Dat"); }
+
+class SpecialTarget : public LikedDir, public ::testing::WithParamInterface<SpecialCase> { };
+
+TEST_P(SpecialTarget, IsNeverReplacedAndTheSaveSaysWhy)
+{
+    GetParam().make(m_dir);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const auto before = kindsOf(m_dir);
+    mPlFile::gLiked = defaultLiked();
+
+    EXPECT_FALSE(mPlFile::SaveLiked(m_dir));
+    EXPECT_EQ(mPlFile::lastSaveError().code, std::errc::invalid_argument);
+    std::string expected = GetParam().message;
+    expected.replace(expected.find("{dir}"), 5, m_dir.string());
+    EXPECT_EQ(mPlFile::lastSaveError().message, expected);
+    EXPECT_EQ(kindsOf(m_dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, SpecialTarget,
+    ::testing::Values(SpecialCase { "LinkToAFifo", linkToAFifo,
+                          "{dir}/Liked.Dat is a link to a FIFO, not to a regular file" },
+        SpecialCase { "LinkToADevice", linkToADevice,
+            "{dir}/Liked.Dat is a link to a device, not to a regular file" },
+        SpecialCase { "ChainOfLinksToAFifo", chainToAFifo,
+            "{dir}/Liked.Dat is a link to a FIFO, not to a regular file" },
+        SpecialCase { "LinkToASocket", linkToASocket,
+            "{dir}/Liked.Dat is a link to a socket, not to a regular file" },
+        SpecialCase {
+            "FifoNamedLikedDat", fifoItself, "{dir}/Liked.Dat is a FIFO, not a regular file" },
+        SpecialCase { "DeviceNamedLikedDat", deviceItself,
+            "{dir}/Liked.Dat is a device, not a regular file" }),
+    caseName<SpecialCase>);
+#endif
 
 // ---- temp files a killed save left behind
 

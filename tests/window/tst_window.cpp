@@ -757,6 +757,61 @@ TEST_F(WindowTest, ASaveThatFailsShowsTheMarkUntilOneSucceeds)
     EXPECT_TRUE(std::filesystem::exists(m_dir / "Liked.Dat"));
 }
 
+TEST_F(WindowTest, AFileThatCannotBeReadIsToldAtStartAndKeptBeforeTheFirstSave)
+{
+    const std::string damaged = "not a favourites file";
+    {
+        std::ofstream out(m_dir / "Liked.Dat", std::ios::binary);
+        out << damaged;
+    }
+    Frmmain& w = open();
+    auto& mark = m_kit->find<fake::Control>("unsavedMark");
+    EXPECT_EQ(w.LblsavCol(0)->BackColor(), RGB(20, 255, 128));
+    EXPECT_TRUE(mark.Visible());
+    EXPECT_EQ(mark.ToolTipText(),
+        "Favourites file unreadable: cannot read " + (m_dir / "Liked.Dat").string()
+            + ": it is damaged or cut short. The default colours are shown; the file is kept "
+              "beside itself before it is written over.");
+
+    button("CmdA0").click();
+    m_kit->advance(Frmmain::kSaveDelayMs);
+    const auto kept = m_dir / "Liked.Dat.unreadable";
+    EXPECT_EQ(readFile(kept), damaged);
+    EXPECT_TRUE(mPlFile::LoadLiked(m_dir));
+    EXPECT_TRUE(mark.Visible());
+    EXPECT_EQ(mark.ToolTipText(),
+        "Favourites file unreadable: " + (m_dir / "Liked.Dat").string()
+            + " could not be read (it is damaged or cut short); it was kept as " + kept.string()
+            + ".");
+
+    // Told for the rest of the run, beside a failed save's reason while there is one.
+    std::filesystem::remove_all(m_dir);
+    button("CmdB0").click();
+    m_kit->advance(Frmmain::kSaveDelayMs);
+    EXPECT_EQ(mark.ToolTipText().rfind("Favourites not saved: ", 0), 0u) << mark.ToolTipText();
+    EXPECT_NE(mark.ToolTipText().find("it was kept as " + kept.string()), std::string::npos);
+    std::filesystem::create_directory(m_dir);
+    button("CmdA0").click();
+    m_kit->advance(Frmmain::kSaveDelayMs);
+    EXPECT_EQ(mark.ToolTipText().rfind("Favourites file unreadable: ", 0), 0u);
+
+    // The next run reads the file the save wrote, and says nothing.
+    m_kit->form().close();
+    open();
+    EXPECT_FALSE(m_kit->find<fake::Control>("unsavedMark").Visible());
+}
+
+TEST_F(WindowTest, AMissingFileShowsNoMark)
+{
+    open();
+    EXPECT_FALSE(m_kit->find<fake::Control>("unsavedMark").Visible());
+    button("CmdA0").click();
+    m_kit->advance(Frmmain::kSaveDelayMs);
+    EXPECT_FALSE(m_kit->find<fake::Control>("unsavedMark").Visible());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), {}), 1);
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "Liked.Dat"));
+}
+
 TEST_F(WindowTest, NoSaveInTheMiddleOfADrag)
 {
     Frmmain& w = open();
