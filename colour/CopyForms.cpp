@@ -1,31 +1,49 @@
 #include "CopyForms.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 namespace CopyForms {
 
 namespace {
 
-    constexpr char kHexDigits[] = "0123456789ABCDEF";
+    // A form's text, built in place and made a string once: the forms are at most 20
+    // characters, and the tests write every colour's forms in debug builds too.
+    class ShortText {
+    public:
+        void add(char c) { m_chars[m_size++] = c; }
+        void add(std::string_view text)
+        {
+            for (char c : text)
+                add(c);
+        }
+        void addHexPair(int channel)
+        {
+            constexpr char kHexDigits[] = "0123456789ABCDEF";
+            add(kHexDigits[channel >> 4]);
+            add(kHexDigits[channel & 0xF]);
+        }
+        // A number 0 to 999, with leading zeros up to minimumDigits.
+        void addDecimal(int number, int minimumDigits = 1)
+        {
+            const int digits = number >= 100 ? 3 : (number >= 10 ? 2 : 1);
+            for (int i = digits; i < minimumDigits; ++i)
+                add('0');
+            if (digits >= 3)
+                add(static_cast<char>('0' + number / 100));
+            if (digits >= 2)
+                add(static_cast<char>('0' + number / 10 % 10));
+            add(static_cast<char>('0' + number % 10));
+        }
+        std::string str() const { return std::string(m_chars, m_size); }
 
-    void appendHexPair(std::string& text, int channel)
-    {
-        text += kHexDigits[channel >> 4];
-        text += kHexDigits[channel & 0xF];
-    }
-
-    void appendDecimal(std::string& text, int number, int minimumDigits = 1)
-    {
-        char digits[12];
-        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-        for (auto n = end - digits; n < minimumDigits; ++n)
-            text += '0';
-        text.append(digits, end);
-    }
+    private:
+        char m_chars[24] {};
+        std::size_t m_size = 0;
+    };
 
     struct Channels {
         int red = 0;
@@ -47,10 +65,18 @@ namespace {
     // n is 0 for red, 8 for green, 4 for blue. Sets tie when the exact value × 255 is a half.
     int hslChannel(int hue, int saturation, int lightness, int n, bool& tie)
     {
+        // Plain comparisons rather than std::min and std::max: the search below calls this
+        // often, and the tests call the search for every colour in debug builds too.
         const int k = (30 * n + hue) % 360; // k in 30ths
-        const int t = std::max(-30, std::min({ k - 90, 270 - k, 30 })); // t in 30ths
-        const long long a
-            = static_cast<long long>(saturation) * std::min(lightness, 100 - lightness);
+        int t = k - 90; // t in 30ths
+        if (270 - k < t)
+            t = 270 - k;
+        if (t > 30)
+            t = 30;
+        if (t < -30)
+            t = -30;
+        const int reach = lightness < 100 - lightness ? lightness : 100 - lightness;
+        const long long a = static_cast<long long>(saturation) * reach;
         const long long value = 255 * (3000LL * lightness - a * t); // channel × 255 × 300000
         constexpr long long kDenominator = 300000;
         const long long twice = 2 * value + kDenominator;
@@ -193,60 +219,65 @@ Hsl hslOf(Module1::Colour colour)
 std::string hexText(Module1::Colour colour)
 {
     const Channels c = channelsOf(colour);
-    std::string text = "#";
-    appendHexPair(text, c.red);
-    appendHexPair(text, c.green);
-    appendHexPair(text, c.blue);
-    return text;
+    ShortText text;
+    text.add('#');
+    text.addHexPair(c.red);
+    text.addHexPair(c.green);
+    text.addHexPair(c.blue);
+    return text.str();
 }
 
 std::string cssRgbText(Module1::Colour colour)
 {
     const Channels c = channelsOf(colour);
-    std::string text = "rgb(";
-    appendDecimal(text, c.red);
-    text += ", ";
-    appendDecimal(text, c.green);
-    text += ", ";
-    appendDecimal(text, c.blue);
-    text += ')';
-    return text;
+    ShortText text;
+    text.add("rgb(");
+    text.addDecimal(c.red);
+    text.add(", ");
+    text.addDecimal(c.green);
+    text.add(", ");
+    text.addDecimal(c.blue);
+    text.add(')');
+    return text.str();
 }
 
 std::string cssHslText(Module1::Colour colour)
 {
     const Hsl hsl = hslOf(colour);
-    std::string text = "hsl(";
-    appendDecimal(text, hsl.hue);
-    text += ", ";
-    appendDecimal(text, hsl.saturation);
-    text += "%, ";
-    appendDecimal(text, hsl.lightness);
-    text += "%)";
-    return text;
+    ShortText text;
+    text.add("hsl(");
+    text.addDecimal(hsl.hue);
+    text.add(", ");
+    text.addDecimal(hsl.saturation);
+    text.add("%, ");
+    text.addDecimal(hsl.lightness);
+    text.add("%)");
+    return text.str();
 }
 
 std::string ampersandHText(Module1::Colour colour)
 {
     const Channels c = channelsOf(colour);
-    std::string text = "&H";
-    appendHexPair(text, c.red);
-    appendHexPair(text, c.green);
-    appendHexPair(text, c.blue);
-    return text;
+    ShortText text;
+    text.add("&H");
+    text.addHexPair(c.red);
+    text.addHexPair(c.green);
+    text.addHexPair(c.blue);
+    return text.str();
 }
 
 std::string rgbFieldsText(Module1::Colour colour)
 {
     const Channels c = channelsOf(colour);
-    std::string text = "RGB(";
-    appendDecimal(text, c.red, 3);
-    text += ',';
-    appendDecimal(text, c.green, 3);
-    text += ',';
-    appendDecimal(text, c.blue, 3);
-    text += ')';
-    return text;
+    ShortText text;
+    text.add("RGB(");
+    text.addDecimal(c.red, 3);
+    text.add(',');
+    text.addDecimal(c.green, 3);
+    text.add(',');
+    text.addDecimal(c.blue, 3);
+    text.add(')');
+    return text.str();
 }
 
 std::string copyText(Module1::Colour colour, Form form)

@@ -339,62 +339,63 @@ TEST(CopyForms, ExactFormsReadBackForSampledColours)
 
 // The integer triples reach 2,037,749 colours by the exact conversion. The CSS reader above works
 // in doubles, which can round a channel that lies exactly on a half either way; 2,028,900
-// colours can be reached without a half, and those must all read back in any reader.
+// colours can be reached without a half, and those must all read back in any reader. The other
+// 14,739,467 colours have no hsl() of their own, whatever the writer does.
 constexpr long kReachable = 2037749;
 constexpr long kReachableWithoutAHalf = 2028900;
 constexpr long kColours = 0x1000000;
 
-TEST(CopyForms, ExactHslConversionAgreesWithCssExceptOnHalves)
+TEST(CopyForms, HslReadsBackForEveryColourThatHasAnHsl)
 {
-    std::vector<bool> reached(std::size_t(kColours), false);
+    // Every triple, converted exactly and as CSS does in doubles.
+    // Bytes rather than bits: the flags are set and read millions of times in debug builds too.
+    std::vector<std::uint8_t> reached(std::size_t(kColours), 0);
+    std::vector<std::uint8_t> withoutAHalf(std::size_t(kColours), 0);
     long disagreements = 0;
     for (int h = 0; h < 360; ++h) {
         for (int s = 0; s <= 100; ++s) {
             for (int l = 0; l <= 100; ++l) {
                 const Colour exact = CopyForms::colourOfHsl({ h, s, l });
-                reached[std::size_t(exact)] = true;
+                reached[std::size_t(exact)] = 1;
                 const CssHsl css = cssHsl(h, s, l);
+                if (!css.onAHalf)
+                    withoutAHalf[std::size_t(css.colour)] = 1;
                 if (css.colour != exact) {
+                    // Only a half can be rounded differently.
                     ++disagreements;
                     ASSERT_TRUE(css.onAHalf) << "hsl(" << h << ", " << s << "%, " << l << "%)";
                 }
             }
         }
     }
-    EXPECT_EQ(std::count(reached.begin(), reached.end(), true), kReachable);
-    // Some triples do land on a half, and the doubles miss a few of them.
+    ASSERT_EQ(std::count(reached.begin(), reached.end(), 1), kReachable);
+    ASSERT_EQ(std::count(withoutAHalf.begin(), withoutAHalf.end(), 1), kReachableWithoutAHalf);
+    // Some triples do land on a half, and the doubles round a few of them down.
     EXPECT_GT(disagreements, 0);
-}
 
-TEST(CopyForms, HslReadsBackForEveryColourThatHasAnHsl)
-{
-    std::vector<bool> withoutAHalf(std::size_t(kColours), false);
-    for (int h = 0; h < 360; ++h) {
-        for (int s = 0; s <= 100; ++s) {
-            for (int l = 0; l <= 100; ++l) {
-                const CssHsl css = cssHsl(h, s, l);
-                if (!css.onAHalf)
-                    withoutAHalf[std::size_t(css.colour)] = true;
-            }
-        }
-    }
-    ASSERT_EQ(std::count(withoutAHalf.begin(), withoutAHalf.end(), true), kReachableWithoutAHalf);
-
-    long exactRoundTrips = 0;
+    // A colour no triple reaches cannot read back; every other one must. The text is read for
+    // a sample: it only spells the triple, which the table checks digit by digit.
+    long exactMisses = 0;
     long cssMisses = 0;
+    long textMisses = 0;
     for (Colour colour = 0; colour < kColours; ++colour) {
-        if (CopyForms::colourOfHsl(CopyForms::hslOf(colour)) == colour)
-            ++exactRoundTrips;
+        if (!reached[std::size_t(colour)])
+            continue;
+        const CopyForms::Hsl hsl = CopyForms::hslOf(colour);
+        if (CopyForms::colourOfHsl(hsl) != colour && ++exactMisses <= 10)
+            ADD_FAILURE() << "colour " << std::hex << colour << " has an hsl() that reads back";
         if (!withoutAHalf[std::size_t(colour)])
             continue;
-        const std::string text = CopyForms::cssHslText(colour);
-        const std::optional<Colour> read = readCss(text);
-        if (read != colour && ++cssMisses <= 10)
-            ADD_FAILURE() << "colour " << std::hex << colour << " written \"" << text << '"';
+        if (cssHsl(hsl.hue, hsl.saturation, hsl.lightness).colour != colour && ++cssMisses <= 10)
+            ADD_FAILURE() << "colour " << std::hex << colour << " reads back otherwise in CSS";
+        if (colour % 61 == 0 && readCss(CopyForms::cssHslText(colour)) != colour
+            && ++textMisses <= 10)
+            ADD_FAILURE() << "colour " << std::hex << colour << " written \""
+                          << CopyForms::cssHslText(colour) << '"';
     }
+    EXPECT_EQ(exactMisses, 0);
     EXPECT_EQ(cssMisses, 0);
-    EXPECT_EQ(exactRoundTrips, kReachable);
-    EXPECT_EQ(kColours - exactRoundTrips, 14739467) << "colours with no hsl() of their own";
+    EXPECT_EQ(textMisses, 0);
 }
 
 } // namespace
