@@ -218,13 +218,8 @@ Hsl hslOf(Module1::Colour colour)
 
 std::string hexText(Module1::Colour colour)
 {
-    const Channels c = channelsOf(colour);
-    ShortText text;
-    text.add('#');
-    text.addHexPair(c.red);
-    text.addHexPair(c.green);
-    text.addHexPair(c.blue);
-    return text.str();
+    // The same six-digit code the colour fields show.
+    return Module1::colourCode(colour);
 }
 
 std::string cssRgbText(Module1::Colour colour)
