@@ -47,7 +47,7 @@ run_part() {
         echo
         echo "== Core: nanoseconds per call (Google Benchmark, 9 repetitions) =="
         "$build/bench/bench_core" --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
-            --benchmark_min_time=0.2 2>&1 | grep -E '^(Benchmark|-|ColFromText|colourCode|ColMix)' | grep -v _mean
+            --benchmark_min_time=0.2 2>&1 | grep -E '^(Benchmark|-|ColFromText|colourCode|ColMix|contrast|copyText)' | grep -v _mean
         ;;
     sampling)
         echo

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the program and the tests for 64-bit Windows with mingw-w64 into build/windows,
-# checks that quorvel.exe and each test program need only Windows' own DLLs, runs tst_colour.exe
-# and tst_store.exe under wine on a private Xvfb with a private WINEPREFIX
+# checks that quorvel.exe and each test program need only Windows' own DLLs, runs the colour
+# model's tests (tst_colour.exe, tst_contrast.exe, tst_copyforms.exe, tst_blockmean.exe) and
+# tst_store.exe under wine on a private Xvfb with a private WINEPREFIX
 # (build/windows/wineprefix, set to 96 DPI), then the real quorvel.exe end to end under wine on
 # that Xvfb with real X input (tests/windows/e2e.sh, with small X tools built here for the build
 # machine). Leaves quorvel.exe and quorvel-windows.zip (the program, its README and the captions'
@@ -13,7 +14,8 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build/windows"
-tests=(tests/colour/tst_colour.exe tests/store/tst_store.exe)
+tests=(tests/colour/tst_colour.exe tests/colour/tst_contrast.exe tests/colour/tst_copyforms.exe
+    tests/colour/tst_blockmean.exe tests/store/tst_store.exe)
 programs=(quorvel.exe tests/windows/probe.exe "${tests[@]}")
 tools="$build/x11-tools"
 
@@ -66,8 +68,8 @@ done
 started=$SECONDS
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DQUORVEL_WINDOWS_CORE=ON -DQUORVEL_WERROR=ON >/dev/null
-cmake --build "$build" --parallel 2 --target tst_colour tst_store print_executable_directory \
-    quorvel probe
+cmake --build "$build" --parallel 2 --target tst_colour tst_contrast tst_copyforms tst_blockmean \
+    tst_store print_executable_directory quorvel probe
 
 # The X side of the end-to-end test, for this machine: the pixel reader over the Linux program's
 # own screen layer, and the XTest key and close tools.
