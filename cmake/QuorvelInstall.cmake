@@ -50,7 +50,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # tests/package/test-package.sh checks these.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland")
 # The colour chooser's title, 色の選択, is drawn by the window manager with the system's fonts,
-# not the program's: without a Japanese font it shows as boxes.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-desktop-portal, fonts-noto-cjk | fonts-ipafont-gothic")
+# not the program's: without a Japanese font it shows as boxes. Qt's own translations give the
+# code fields' menu in the user's language.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "xdg-desktop-portal, fonts-noto-cjk | fonts-ipafont-gothic, qt6-translations-l10n")
 
 include(CPack)

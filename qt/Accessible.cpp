@@ -156,7 +156,10 @@ private:
         std::vector<Entry> entries;
         for (QObject* object : widget()->children()) {
             auto* child = qobject_cast<QWidget*>(object);
-            if (!child || child->isWindow())
+            // Windows of their own, the hidden picture the droppers take theirs from, and what
+            // only draws (a focus ring) are not the container's controls.
+            if (!child || child->isWindow() || child->isHidden()
+                || child->property(kNotAControl).toBool())
                 continue;
             if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(child))
                 entries.push_back({ child->geometry(), iface });
@@ -265,11 +268,22 @@ private:
     QtSwatch* m_swatch;
 };
 
+// The mark of a failed save: static text named for what it says, its reason its description.
+class MarkAccessible final : public QAccessibleWidget {
+public:
+    explicit MarkAccessible(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::StaticText)
+    {
+    }
+};
+
 QAccessibleInterface* windowFactory(const QString&, QObject* object)
 {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget)
         return nullptr;
+    if (qobject_cast<WarningMark*>(widget))
+        return new MarkAccessible(widget);
     if (auto* host = dynamic_cast<ItemHost*>(widget))
         return new HostAccessible(widget, *host);
     if (auto* dropper = dynamic_cast<QtImage*>(widget))
@@ -280,6 +294,8 @@ QAccessibleInterface* windowFactory(const QString&, QObject* object)
 }
 
 } // namespace
+
+const char* const kNotAControl = "quorvelNotAControl";
 
 void installAccessibility()
 {

@@ -14,6 +14,9 @@ class QObject;
 class QtItem;
 class QtSwatch;
 
+// The property that keeps a widget out of its container's controls (a ring that shows the focus).
+extern const char* const kNotAControl;
+
 // Installs the window's descriptions into Qt's accessibility, once.
 void installAccessibility();
 

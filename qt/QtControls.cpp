@@ -1,5 +1,7 @@
 #include "QtControls.h"
 
+#include "Accessible.h"
+
 #include "Pictures.h"
 #include "Translations.h"
 
@@ -125,7 +127,7 @@ void QtContainer::focusInEvent(QFocusEvent* event)
         m_focusRing->setAttribute(Qt::WA_NoSystemBackground);
         m_focusRing->setFocusPolicy(Qt::NoFocus);
         // Not a control of the window's: nothing reads it.
-        m_focusRing->setAccessibleName(QString());
+        m_focusRing->setProperty(kNotAControl, true);
         const QRect all = rect();
         m_focusRing->setGeometry(all);
         m_focusRing->setMask(QRegion(all).subtracted(all.adjusted(2, 2, -2, -2)));

@@ -35,7 +35,10 @@ trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-mkdir -m 0700 -p "${XDG_RUNTIME_DIR:=$work/runtime}"
+if [[ -z ${XDG_RUNTIME_DIR:-} ]]; then
+    XDG_RUNTIME_DIR=$work/runtime
+    mkdir -m 0700 "$XDG_RUNTIME_DIR"
+fi
 export XDG_RUNTIME_DIR
 dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 \
     3>"$work/address" 4>"$work/pid" 2>/dev/null
