@@ -167,7 +167,8 @@ std::string spelledOut(const ui::Words& words)
 {
     std::string text = words.english;
     for (std::size_t i = 0; i < words.arguments.size(); ++i) {
-        const std::string marker = "%" + std::to_string(i + 1);
+        std::string marker(1, '%');
+        marker += std::to_string(i + 1);
         const std::size_t at = text.find(marker);
         if (at != std::string::npos)
             text.replace(at, marker.size(), words.arguments[i]);
@@ -175,7 +176,7 @@ std::string spelledOut(const ui::Words& words)
     return text;
 }
 
-void paintFocus(HWND window, HDC dc, const RECT& box)
+void paintFocus(HWND window, Win32Dc dc, const RECT& box)
 {
     if (GetFocus() == window)
         DrawFocusRect(dc, &box);

@@ -71,7 +71,7 @@ protected:
 std::string spelledOut(const ui::Words& words);
 
 // The dotted rectangle that shows a painted control has the focus, when it has.
-void paintFocus(HWND window, HDC dc, const RECT& box);
+void paintFocus(HWND window, Win32Dc dc, const RECT& box);
 
 // What the window and its containers answer alike: their children's notifications handed on, and
 // the application pointer over them. True when the message is used up.

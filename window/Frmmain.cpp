@@ -447,6 +447,12 @@ private:
 
 void Frmmain::Img_MouseMove(int index, int button)
 {
+    // A dropper lifted by the mouse whose button is up again has missed its release (the second
+    // press of a double-click can lose it on X11): the drag ends here, with its last sample.
+    if (index == m_lifted && !m_liftedByKeyboard && !(button & ui::kLeftButton)) {
+        Img_MouseUp(index, ui::kLeftButton);
+        return;
+    }
     // Lifted from the keyboard, the dropper follows the pointer with no button held.
     if (button != ui::kLeftButton && !(m_liftedByKeyboard && button == 0))
         return;
@@ -845,11 +851,16 @@ void Frmmain::favouritesChanged()
 
 void Frmmain::saveFavourites()
 {
-    // Not in the middle of a drag: the write waits for the dropper to be put down.
-    if (m_lifted >= 0 || m_toolkit.ProcessingPendingEvents()) {
+    // Not in the middle of a drag: the write waits for the dropper to be put down, though not
+    // for ever, should a dropper stay lifted.
+    if (m_toolkit.ProcessingPendingEvents()
+        || (m_lifted >= 0 && m_savesPostponed < kMostSavesPostponed)) {
+        if (m_lifted >= 0)
+            ++m_savesPostponed;
         m_saveTimer->Start();
         return;
     }
+    m_savesPostponed = 0;
     if (!s_pendingSave)
         return;
     const bool saved = writeFavourites(*s_pendingSave);

@@ -38,6 +38,8 @@ public:
 
     // How long after the last change to a favourite row the favourites are written.
     static constexpr int kSaveDelayMs = 1000;
+    // How many times in a row a write waits for a lifted dropper to be put down.
+    static constexpr int kMostSavesPostponed = 10;
     // Whether a write of changed favourites is due.
     bool saveDue() const { return m_saveTimer->Active(); }
 
@@ -179,6 +181,8 @@ private:
     // Lifted from the keyboard: it follows the pointer with no button held, until Enter, Space,
     // Escape or a click.
     bool m_liftedByKeyboard = false;
+    // Writes of changed favourites that have waited for a lifted dropper.
+    int m_savesPostponed = 0;
     // The dropper waiting for the desktop's picker, or -1.
     int m_desktopPick = -1;
     // The pick area as it was when the dropper was lifted, for Escape.

@@ -166,6 +166,34 @@ private slots:
         expectPointerAndKeyboardFree();
     }
 
+    void aDoubleClickDraggedEndsOnItsRelease()
+    {
+        // The second press of a double-click, dragged and released: its release takes the pixel
+        // under it and gives the pointer back, every time.
+        SolidWindow area(QRect(700, 500, 40, 40), QColor(30, 160, 90));
+        QVERIFY(area.isShown());
+        const Colour expected = valueFromQColor(area.shownColour());
+        ImageControl* img = qtOf(m_window->logic().Img[0]);
+        for (int trial = 0; trial < 10; ++trial) {
+            m_window->logic().TxtBGR_WEB[0]->SetText("#000000");
+            const QPoint start = dropperSpot(0);
+            QVERIFY(fakeMotion(start.x(), start.y()));
+            QVERIFY(fakeButton(1, true));
+            QVERIFY(fakeButton(1, false));
+            QVERIFY(fakeButton(1, true));
+            QVERIFY(fakeMotion(start.x() + 40, start.y() + 40));
+            QVERIFY(fakeMotion(710 + trial, 520));
+            QVERIFY(fakeButton(1, false));
+            QTRY_VERIFY(!img->Picture().isNull());
+            QTRY_COMPARE(qtOf(m_window->logic().Lblckcol[0])->BackColor(), expected);
+            QCOMPARE(m_window->logic().drag(), Frmmain::Drag::AtRest);
+            QCOMPARE(QWidget::mouseGrabber(), nullptr);
+            QCOMPARE(QWidget::keyboardGrabber(), nullptr);
+            QVERIFY(!QGuiApplication::overrideCursor());
+        }
+        expectPointerAndKeyboardFree();
+    }
+
     void magnifierShowsTheSampledPixels_data()
     {
         QTest::addColumn<QPoint>("centre");

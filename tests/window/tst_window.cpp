@@ -572,6 +572,43 @@ TEST_F(WindowTest, ASecondPressOnTheLiftedDropperGoesOnWithThePick)
     EXPECT_EQ(m_kit->captured, nullptr);
 }
 
+TEST_F(WindowTest, ADragWhoseReleaseWasLostEndsAtTheNextMove)
+{
+    // The button is up but no release came: the next move, which the grab still brings, ends the
+    // drag with its last sample, and a store waiting for the dropper is written.
+    Frmmain& w = open();
+    m_screen->pixel = RGB(9, 8, 7);
+    button("CmdA0").click();
+    dropper(0).press();
+    dropper(0).move();
+    m_kit->advance(Frmmain::kSaveDelayMs);
+    EXPECT_TRUE(w.saveDue());
+    m_screen->pixel = RGB(1, 1, 1);
+    dropper(0).move(0);
+    EXPECT_EQ(w.drag(), Frmmain::Drag::AtRest);
+    EXPECT_EQ(m_kit->captured, nullptr);
+    EXPECT_FALSE(magnifier().visible);
+    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(9, 8, 7));
+    m_kit->advance(Frmmain::kSaveDelayMs);
+    EXPECT_FALSE(w.saveDue());
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "Liked.Dat"));
+}
+
+TEST_F(WindowTest, AStoreIsWrittenEvenWhileADropperStaysLifted)
+{
+    Frmmain& w = open();
+    button("CmdB0").click();
+    dropper(0).press();
+    for (int i = 0; i < Frmmain::kMostSavesPostponed; ++i) {
+        m_kit->advance(Frmmain::kSaveDelayMs);
+        EXPECT_FALSE(std::filesystem::exists(m_dir / "Liked.Dat")) << i;
+    }
+    m_kit->advance(Frmmain::kSaveDelayMs);
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "Liked.Dat"));
+    EXPECT_FALSE(w.saveDue());
+    EXPECT_EQ(w.drag(), Frmmain::Drag::Lifted);
+}
+
 TEST_F(WindowTest, EveryControlTheKeyboardOrAReaderMeetsIsNamed)
 {
     Frmmain& w = open();

@@ -167,6 +167,50 @@ scenario_pick() {
     check "pick: the program ends normally" 0 "$status"
 }
 
+scenario_keyboard() {
+    scenario keyboard
+    copy_program "$work/keyboard"
+    start || return 0
+    check "keyboard: dropper A is named for assistive technology" \
+        'Pick colour A from the screen' "$(probe text Img0)"
+    check "keyboard: palette swatch 5 is named with its number" 'Palette colour 6' \
+        "$(probe text Lblcolor5)"
+    local red='#FF0000' yellow='#FFFF00'
+    # The focus in A's field, then Tab along the window's order: B, C, the favourites, row 0's
+    # field and its three buttons, dropper A.
+    click fieldA
+    "$xkeys" '{Tab}' '{Tab}' '{Tab}' '{Tab}' '{Tab}' '{Tab}' '{Tab}' '{Tab}'
+    # The pointer on the last column of the red palette swatch 16; with no window manager the
+    # keys go to the window under it, which is the program's.
+    where palette 16
+    local edge=$((ox + 17 + 10 * 2)) row=$y
+    xdotool mousemove "$edge" "$row"
+    "$xkeys" '{space}'
+    check "keyboard: Space lifts dropper A where the pointer is" "$red" "$(shows "$red" swatchA)"
+    "$xkeys" '{Right}'
+    check "keyboard: Right moves the pick one pixel" "$yellow" "$(shows "$yellow" swatchA)"
+    "$xkeys" '{Return}'
+    check "keyboard: Enter takes the pixel into A's code" "$yellow" \
+        "$(says "$yellow" TxtBGR_WEB0)"
+    xdotool mousemove "$((edge - 3))" "$row"
+    sleep 0.3
+    check "keyboard: after Enter the pointer picks nothing" "$yellow" \
+        "$(shows "$yellow" swatchA)"
+    "$xkeys" '{space}'
+    check "keyboard: a second lift shows the pixel under the pointer" "$red" \
+        "$(shows "$red" swatchA)"
+    "$xkeys" '{Escape}'
+    check "keyboard: Escape gives the pick up" "$yellow" "$(says "$yellow" TxtBGR_WEB0)"
+    # On past dropper B to the palette's first swatch: Enter opens the chooser.
+    "$xkeys" '{Tab}' '{Tab}' '{Return}'
+    local dialog
+    dialog=$(timeout 5 xdotool search --sync --onlyvisible --name '^色の選択$' | head -n 1) || true
+    check "keyboard: Enter on a palette swatch opens the chooser" shown \
+        "$([[ -n $dialog ]] && echo shown || echo missing)"
+    kill -KILL "$pid"
+    stopped
+}
+
 scenario_store() {
     scenario store
     copy_program "$work/store"
@@ -258,7 +302,7 @@ scenario_session() {
     check "session: Liked.Dat holds the typed row" same "$(same_file "$work/expected.dat" "$liked")"
 }
 
-(($# > 0)) || set -- place pick store chooser session
+(($# > 0)) || set -- place pick keyboard store chooser session
 for name in "$@"; do
     "scenario_${name//-/_}"
 done
