@@ -3,8 +3,10 @@
 #include "Accessible.h"
 #include "ColourValue.h"
 #include "GlyphRuns.h"
+#include "QtControls.h"
 #include "Translations.h"
 
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -361,6 +363,14 @@ void QtSwatch::paint(QPainter& painter) const
     paintSwatch(painter, rect(), qColorFromValue(m_backColor), m_border, true, palette());
 }
 
+bool QtSwatch::contextMenu(const QPoint& globalPos)
+{
+    if (!m_menu)
+        return false;
+    popUpMenu(new QMenu(&widget()), m_menu, globalPos);
+    return true;
+}
+
 void QtSwatch::doubleClicked()
 {
     if (m_dblClick)
@@ -589,6 +599,12 @@ bool ItemHost::itemDoubleClick(QMouseEvent* event) const
         return false;
     item->doubleClicked();
     return true;
+}
+
+bool ItemHost::itemContextMenu(QContextMenuEvent* event) const
+{
+    QtItem* item = itemAt(event->pos());
+    return item && item->contextMenu(event->globalPos());
 }
 
 bool ItemHost::itemToolTip(QHelpEvent* event) const

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+class QContextMenuEvent;
 class QHelpEvent;
 class QMouseEvent;
 class QPaintEvent;
@@ -91,6 +92,8 @@ public:
     // Paints the item at its place, in the container's coordinates, the painter clipped to it.
     virtual void paint(QPainter& painter) const = 0;
     virtual void doubleClicked() { }
+    // The right button on the item, at a point of the screen: true when it showed a menu.
+    virtual bool contextMenu(const QPoint&) { return false; }
 
 protected:
     // Asks the container to repaint the item's place, if it is shown.
@@ -155,6 +158,7 @@ public:
     void SetBackColor(Module1::Colour value) override;
     void OnDblClick(std::function<void()> handler) override { m_dblClick = std::move(handler); }
     void SetTabStop(bool tabStop) override;
+    void OnContextMenu(ui::MenuItems items) override { m_menu = std::move(items); }
     ui::Swatch* Load(const std::string& name) override;
 
     QAccessible::Role accessibleRole() const override;
@@ -168,6 +172,7 @@ public:
     bool opaque() const override { return true; }
     void paint(QPainter& painter) const override;
     void doubleClicked() override;
+    bool contextMenu(const QPoint& globalPos) override;
 
 protected:
     void placeChanged() override;
@@ -176,6 +181,7 @@ private:
     bool m_border;
     Module1::Colour m_backColor = 0;
     std::function<void()> m_dblClick;
+    ui::MenuItems m_menu;
     // The widget that takes the focus for a swatch that is a tab stop; owned by the container.
     QWidget* m_focus = nullptr;
 };
@@ -233,6 +239,7 @@ protected:
     // True when an item took the double-click or the tooltip.
     bool itemDoubleClick(QMouseEvent* event) const;
     bool itemToolTip(QHelpEvent* event) const;
+    bool itemContextMenu(QContextMenuEvent* event) const;
 
 private:
     // Leaves each child widget out of the places of the items above it.

@@ -57,14 +57,28 @@ Magnifier::Magnifier(QWidget* parent)
     m_clock.start();
 }
 
-void Magnifier::ShowBlock(const PixelBlock& block)
+void Magnifier::ShowBlock(const PixelBlock& block, const ui::MagnifierNote& note)
 {
     if (block.radius != kRadius)
         return;
+    const QString extra = QString::fromStdString(note.extra);
+    const bool sameNote = note.sampleSide == m_sampleSide && extra == m_extra;
     // The pointer still over the same pixels: nothing to move or paint.
     if (isVisible() && block.centreX == m_centreX && block.centreY == m_centreY
-        && block.pixels == m_shown)
+        && block.pixels == m_shown && sameNote)
         return;
+    if (!sameNote) {
+        m_sampleSide = note.sampleSide;
+        m_extra = extra;
+        // Drawn again below, with its square.
+        m_shown.clear();
+        if (!m_raw.isValid())
+            m_raw = QRawFont::fromFont(font());
+        std::vector<qreal> pens;
+        m_extraRun = shapedRun(m_raw, m_extra, &pens);
+        m_extraWidth = pens.empty() ? 0 : pens.back();
+    }
+    m_sample = note.sample;
     m_centreX = block.centreX;
     m_centreY = block.centreY;
     magnifier::Box monitor;
@@ -74,8 +88,9 @@ void Magnifier::ShowBlock(const PixelBlock& block)
         return;
     }
     const qreal ratio = screen->devicePixelRatio();
-    const QSize size(
-        int(std::ceil(kGridPixels / ratio)), int(std::ceil(kGridPixels / ratio)) + kCodeStrip);
+    const int strips = m_extra.isEmpty() ? 1 : 2;
+    const QSize size(int(std::ceil(kGridPixels / ratio)),
+        int(std::ceil(kGridPixels / ratio)) + strips * kCodeStrip);
     const magnifier::Box box = magnifier::place(block.centreX, block.centreY, kRadius,
         int(std::ceil(kClearance * ratio)), int(std::ceil(size.width() * ratio)),
         int(std::ceil(size.height() * ratio)), monitor);
@@ -107,8 +122,10 @@ void Magnifier::drawGrid(const PixelBlock& block, qreal ratio)
     if (m_grid.devicePixelRatio() != ratio)
         m_grid.setDevicePixelRatio(ratio);
     magnifier::drawGrid(block, kZoom, reinterpret_cast<std::uint32_t*>(m_grid.bits()),
-        m_grid.bytesPerLine() / std::ptrdiff_t(sizeof(std::uint32_t)));
-    m_code = QString::fromStdString(Module1::colourCode(block.centre()));
+        m_grid.bytesPerLine() / std::ptrdiff_t(sizeof(std::uint32_t)), m_sampleSide);
+    m_code = m_sample == Module1::kInvalidColour
+        ? QString()
+        : QString::fromStdString(Module1::colourCode(m_sample));
     if (!m_raw.isValid())
         m_raw = QRawFont::fromFont(font());
     std::vector<qreal> pens;
@@ -136,16 +153,25 @@ void Magnifier::paintEvent(QPaintEvent*)
     const QRect strip(0, gridSide, width(), height() - gridSide);
     painter.fillRect(strip, QColor(32, 32, 32));
     painter.setPen(Qt::white);
-    if (m_codeRun.isEmpty()) {
-        painter.drawText(strip, Qt::AlignCenter, m_code);
+    drawLine(painter, QRect(strip.topLeft(), QSize(strip.width(), kCodeStrip)), m_code, m_codeRun,
+        m_codeWidth);
+    if (!m_extra.isEmpty())
+        drawLine(painter, QRect(strip.left(), strip.top() + kCodeStrip, strip.width(), kCodeStrip),
+            m_extra, m_extraRun, m_extraWidth);
+}
+
+void Magnifier::drawLine(QPainter& painter, const QRect& strip, const QString& text,
+    const QGlyphRun& run, qreal width) const
+{
+    if (run.isEmpty()) {
+        painter.drawText(strip, Qt::AlignCenter, text);
         return;
     }
     // Centred as the painter centres a line: in 1/64 pixel steps, from the font's line height.
     const auto fixed = [](qreal value) { return std::round(value * 64) / 64; };
     const QFontMetricsF metrics(font());
-    const qreal width = fixed(m_codeWidth);
     const qreal lineHeight = fixed(metrics.ascent()) + fixed(metrics.descent());
-    const qreal x = strip.x() + std::floor((strip.width() - width) * 64 / 2) / 64;
+    const qreal x = strip.x() + std::floor((strip.width() - fixed(width)) * 64 / 2) / 64;
     const qreal y = strip.y() + std::floor((strip.height() - lineHeight) * 64 / 2) / 64;
-    painter.drawGlyphRun(QPointF(x, y + fixed(metrics.ascent())), m_codeRun);
+    painter.drawGlyphRun(QPointF(x, y + fixed(metrics.ascent())), run);
 }

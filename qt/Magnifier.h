@@ -20,14 +20,16 @@
 
 #include <vector>
 
+class QPainter;
+
 class Magnifier : public QWidget, public ui::Magnifier {
     Q_OBJECT
 public:
     explicit Magnifier(QWidget* parent = nullptr);
 
-    // Shows the block, its centre's code below it, beside the block's centre on that pixel's
-    // monitor.
-    void ShowBlock(const PixelBlock& block) override;
+    // Shows the block, the note's square framed, and below it the note's code and line, beside
+    // the block's centre on that pixel's monitor.
+    void ShowBlock(const PixelBlock& block, const ui::MagnifierNote& note) override;
     // Whether the magnifier stands over any of these device pixels, or stood over them less than
     // kSettleMs ago.
     bool Covers(const magnifier::Box& pixels) const override;
@@ -42,6 +44,9 @@ protected:
 
 private:
     void drawGrid(const PixelBlock& block, qreal ratio);
+    // Draws a line of text centred in the strip, from its run.
+    void drawLine(QPainter& painter, const QRect& strip, const QString& text, const QGlyphRun& run,
+        qreal width) const;
 
     // The block's pixels as last drawn, and the picture drawn from them, in device pixels.
     std::vector<Module1::Colour> m_shown;
@@ -54,6 +59,12 @@ private:
     QRawFont m_raw;
     QGlyphRun m_codeRun;
     qreal m_codeWidth = 0;
+    // The note's square, colour and line, as last drawn.
+    int m_sampleSide = 1;
+    Module1::Colour m_sample = 0;
+    QString m_extra;
+    QGlyphRun m_extraRun;
+    qreal m_extraWidth = 0;
     magnifier::Box m_box;
     magnifier::Trail m_trail { kSettleMs };
     QElapsedTimer m_clock;

@@ -6,6 +6,7 @@
 #include "Translations.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -144,6 +145,12 @@ void QtContainer::focusOutEvent(QFocusEvent* event)
     QWidget::focusOutEvent(event);
 }
 
+void QtContainer::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!itemContextMenu(event))
+        QWidget::contextMenuEvent(event);
+}
+
 void QtContainer::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (!itemDoubleClick(event))
@@ -232,6 +239,12 @@ void QtForm::mouseDoubleClickEvent(QMouseEvent* event)
         QWidget::mouseDoubleClickEvent(event);
 }
 
+void QtForm::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!itemContextMenu(event))
+        QWidget::contextMenuEvent(event);
+}
+
 void QtForm::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::WindowStateChange && isMinimized() && m_hidden)
@@ -261,6 +274,28 @@ QtTextField::QtTextField(QWidget* parent, std::string name)
         if (m_change)
             m_change();
     });
+}
+
+void QtTextField::contextMenuEvent(QContextMenuEvent* event)
+{
+    popUpMenu(createStandardContextMenu(), m_menu, event->globalPos());
+}
+
+void popUpMenu(QMenu* menu, const ui::MenuItems& items, const QPoint& globalPos)
+{
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (items) {
+        const std::vector<ui::MenuItem> entries = items();
+        if (!entries.empty() && !menu->isEmpty())
+            menu->addSeparator();
+        for (const ui::MenuItem& entry : entries)
+            menu->addAction(translated(entry.text), menu, entry.run);
+    }
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->popup(globalPos);
 }
 
 int QtTextField::SelStart() const
@@ -376,6 +411,12 @@ ui::Key keyOf(int qtKey)
         return ui::Key::Enter;
     case Qt::Key_Space:
         return ui::Key::Space;
+    case Qt::Key_1:
+        return ui::Key::Digit1;
+    case Qt::Key_3:
+        return ui::Key::Digit3;
+    case Qt::Key_5:
+        return ui::Key::Digit5;
     default:
         return ui::Key::Other;
     }

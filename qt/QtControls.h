@@ -10,6 +10,7 @@
 #include "Items.h"
 #include "Toolkit.h"
 
+#include <QMenu>
 #include <QPushButton>
 #include <QWidget>
 
@@ -63,6 +64,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // Over the container's children while it has the focus.
@@ -99,6 +101,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     std::function<void()> m_queryUnload;
@@ -124,10 +127,16 @@ public:
     // The focus within its window, whether or not the window is the active one.
     bool HasFocus() const override;
     void OnChange(std::function<void()> handler) override { m_change = std::move(handler); }
+    void OnContextMenu(ui::MenuItems items) override { m_menu = std::move(items); }
     ui::TextField* Load(const std::string& name) override;
+
+protected:
+    // The line edit's own menu, then the window's entries.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     std::function<void()> m_change;
+    ui::MenuItems m_menu;
 };
 
 class QtButton : public QPushButton, public QtControl, public ui::Button {
@@ -166,8 +175,12 @@ private:
     std::function<void(ui::Key, bool)> m_keyDown;
 };
 
-// The key a lifted dropper answers for a Qt key.
+// The key a dropper answers for a Qt key.
 ui::Key keyOf(int qtKey);
+
+// Shows a context menu at a point of the screen, with entries before the window's own (none for
+// a swatch), and runs the entry chosen. The menu goes when it closes.
+void popUpMenu(QMenu* menu, const ui::MenuItems& items, const QPoint& globalPos);
 
 // The widget of a control this toolkit made, for Qt's own tests and tools; null for any other.
 inline QWidget* qtOf(ui::Control* control) { return dynamic_cast<QWidget*>(control); }

@@ -8,6 +8,7 @@
 #include "Pictures.h"
 #include "QtControls.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFontDatabase>
@@ -209,6 +210,11 @@ void QtToolkit::SetApplicationPointer(ui::Picture picture)
 void QtToolkit::ResetApplicationPointer() { resetApplicationPointer(); }
 
 bool QtToolkit::ColDig(Module1::Colour& colour) { return FrmDig::ColDig(colour, 0); }
+
+void QtToolkit::SetClipboardText(const std::string& text)
+{
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
 
 void QtToolkit::OfferScreenPicker(bool offered) { FrmDig::offerScreenPicker(offered); }
 

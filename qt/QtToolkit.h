@@ -57,6 +57,7 @@ public:
 
     bool ColDig(Module1::Colour& colour) override;
     void OfferScreenPicker(bool offered) override;
+    void SetClipboardText(const std::string& text) override;
 
     void End() override;
 

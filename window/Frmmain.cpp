@@ -1,5 +1,8 @@
 #include "Frmmain.h"
 
+#include "BlockMean.h"
+#include "Contrast.h"
+#include "CopyForms.h"
 #include "Module1.h"
 #include "Twips.h"
 #include "mPlFile.h"
@@ -47,6 +50,9 @@ constexpr std::array<TwipsRect, 3> kLblRGB { { { 2520, 2880, 450, 240 }, { 3120,
     { 3720, 2880, 450, 240 } } };
 // Not in the design: the mark right of the favourites caption that shows a failed save, in Fre.
 constexpr TwipsRect kUnsavedMark { 1830, 45, 180, 180 };
+// Not in the design: the contrast's two lines, in the window's pixels, right of the palette and
+// above the favourites, where the design leaves the window empty.
+constexpr std::array<ui::Rect, 2> kLblContrast { { { 156, 3, 178, 17 }, { 156, 20, 178, 17 } } };
 
 const char* const kCaption = "Quorvel";
 const std::array<const char*, 3> kLblCKCaption { "選択色　Ｂ", "選択色　Ａ", "選択色の合成色　C" };
@@ -202,6 +208,8 @@ Frmmain::Frmmain(ui::Toolkit& toolkit, std::unique_ptr<Screen> screen,
         toolkit.CreateLabel(Me, "LblRGB1", ui::LabelStyle::Readout),
         toolkit.CreateLabel(Me, "LblRGB2", ui::LabelStyle::Readout) }
     , unsavedMark(toolkit.CreateWarningMark(Fre, "unsavedMark"))
+    , LblContrast { toolkit.CreateLabel(Me, "LblContrast0", ui::LabelStyle::Plain),
+        toolkit.CreateLabel(Me, "LblContrast1", ui::LabelStyle::Plain) }
     , m_toolkit(toolkit)
     , m_screen(std::move(screen))
     , m_saveTimer(toolkit.CreateTimer(kSaveDelayMs, [this] { saveFavourites(); }))
@@ -248,6 +256,8 @@ void Frmmain::createControls()
         { centreX(designed) - captionWidth / 2, designed.top, captionWidth, designed.height });
     placeInTwips(*unsavedMark, kUnsavedMark);
     unsavedMark->SetVisible(false);
+    for (std::size_t i = 0; i < LblContrast.size(); ++i)
+        LblContrast[i]->Move(kLblContrast[i]);
 
     placeInTwips(*CmdA(0), kCmdA);
     placeInTwips(*CmdB(0), kCmdB);
@@ -304,6 +314,10 @@ void Frmmain::describeControls()
         Img[i]->SetTabStop(true);
     }
     Pic->SetAccessibleName({ kLabel1Caption });
+    LblContrast[0]->SetAccessibleName({ "Contrast of A and B" });
+    LblContrast[0]->SetToolTipText("Contrast of A and B by WCAG 2, with the levels it passes");
+    LblContrast[1]->SetAccessibleName({ "APCA contrast, A on B and B on A" });
+    LblContrast[1]->SetToolTipText("APCA lightness contrast: A as text on B, then B as text on A");
     unsavedMark->SetAccessibleName({ "Favourites not saved" });
     for (int k = 0; k < kFavouriteRows; ++k) {
         const std::string row = std::to_string(k + 1);
@@ -350,8 +364,11 @@ void Frmmain::wireHandlers()
         dropper.OnMouseMove([this, i](int b) { Img_MouseMove(i, b); });
         dropper.OnMouseUp([this, i](int b) { Img_MouseUp(i, b); });
     }
-    for (int i = 0; i < int(TxtBGR_WEB.size()); ++i)
+    for (int i = 0; i < int(TxtBGR_WEB.size()); ++i) {
         TxtBGR_WEB[std::size_t(i)]->OnChange([this, i] { TxtBGR_WEB_Change(i); });
+        TxtBGR_WEB[std::size_t(i)]->OnContextMenu([this, i] { return copyItems(i); });
+        Lblckcol[std::size_t(i)]->OnContextMenu([this, i] { return copyItems(i); });
+    }
 
     CmdA.wire([this](ui::Button& b, int k) { b.OnClick([this, k] { storeSlot(k, kSlotA); }); });
     CmdB.wire([this](ui::Button& b, int k) { b.OnClick([this, k] { storeSlot(k, kSlotB); }); });
@@ -373,6 +390,7 @@ void Frmmain::Form_Load()
         dropper->SetPicture(Imgbak->GetPicture());
     placePalette(lngPalette);
     layoutFavourites(lngSaved);
+    showContrast();
 }
 
 void Frmmain::Form_QueryUnload()
@@ -433,6 +451,8 @@ public:
             return;
         if (const auto channels = std::exchange(m_window.m_heldChannels, std::nullopt))
             m_window.showChannels((*channels)[0], (*channels)[1], (*channels)[2]);
+        if (std::exchange(m_window.m_contrastDue, false))
+            m_window.showContrast();
         if (const auto area = std::exchange(m_window.m_restoreAfterSample, std::nullopt))
             m_window.restore(*area);
     }
@@ -469,9 +489,16 @@ void Frmmain::sampleAtPointer(int index)
     if (!m_screen->GetCursorPos(ptCursor))
         return;
     if (!m_magnifierShown) {
-        const Colour colour = m_screen->GetPixel(dc.get(), ptCursor.x, ptCursor.y);
-        if (colour != Module1::kInvalidColour)
-            takeSample(index, colour);
+        if (m_sampleSide == 1) {
+            const Colour colour = m_screen->GetPixel(dc.get(), ptCursor.x, ptCursor.y);
+            if (colour != Module1::kInvalidColour)
+                takeSample(index, colour);
+        } else if (m_screen->GetBlock(
+                       dc.get(), ptCursor.x, ptCursor.y, m_sampleSide / 2, m_block)) {
+            const Colour colour = sampleOf(m_block);
+            if (colour != Module1::kInvalidColour)
+                takeSample(index, colour);
+        }
         return;
     }
     // Pixels under the magnifier, or just left by it, are not yet the screen's own: the
@@ -485,8 +512,35 @@ void Frmmain::sampleAtPointer(int index)
     // One read for the colour and the magnifier's picture: its centre is the sampled pixel.
     if (!m_screen->GetBlock(dc.get(), ptCursor.x, ptCursor.y, ui::Magnifier::kRadius, m_block))
         return;
-    m_magnifier->ShowBlock(m_block);
-    takeSample(index, m_block.centre());
+    const Colour sample = sampleOf(m_block);
+    m_magnifier->ShowBlock(m_block, magnifierNote(index, sample));
+    if (sample != Module1::kInvalidColour)
+        takeSample(index, sample);
+}
+
+Colour Frmmain::sampleOf(const PixelBlock& block) const
+{
+    if (m_sampleSide == 1)
+        return block.centre();
+    // The magnifier's block holds the square already: no second read of the screen.
+    return BlockMean::meanColour(block.pixels, block.size(), m_sampleSide)
+        .value_or(Module1::kInvalidColour);
+}
+
+ui::MagnifierNote Frmmain::magnifierNote(int index, Colour sample) const
+{
+    ui::MagnifierNote note;
+    note.sampleSide = m_sampleSide;
+    note.sample = sample;
+    if (sample == Module1::kInvalidColour)
+        return note;
+    // A against B, as the window shows it, with the sample in its slot.
+    const Colour other = Lblckcol[std::size_t(1 - index)]->BackColor();
+    const Colour a = index == kSlotA ? sample : other;
+    const Colour b = index == kSlotA ? other : sample;
+    note.extra = Contrast::ratioText(Contrast::contrastRatio(a, b)) + "  "
+        + Contrast::lcText(Contrast::apcaContrast(a, b));
+    return note;
 }
 
 void Frmmain::setMagnifierShown(bool shown)
@@ -603,6 +657,13 @@ void Frmmain::Img_KeyDown(int index, ui::Key key, bool shift)
         // The pixel under the pointer is the pick, as where a button goes up.
         Img_MouseUp(index, 0);
         return;
+    case ui::Key::Digit1:
+    case ui::Key::Digit3:
+    case ui::Key::Digit5:
+        // The square a sample averages, taken again at once.
+        m_sampleSide = key == ui::Key::Digit1 ? 1 : key == ui::Key::Digit3 ? 3 : 5;
+        sampleAtPointer(index);
+        return;
     case ui::Key::Left:
         dx = -1;
         break;
@@ -667,6 +728,7 @@ void Frmmain::restore(const PickArea& area)
         LblRGB[i]->SetCaption(area.readout[i]);
     }
     m_restoring = restoring;
+    showContrast();
 }
 
 void Frmmain::dropLiftedDropper()
@@ -695,6 +757,39 @@ void Frmmain::MixUpdate()
     const Colour c = mix();
     Lblckcol[kSlotC]->SetBackColor(c);
     ColToText(c, *TxtBGR_WEB[kSlotC]);
+    if (m_samplesRunning > 0)
+        m_contrastDue = true;
+    else
+        showContrast();
+}
+
+void Frmmain::showContrast()
+{
+    const Colour a = Lblckcol[kSlotA]->BackColor();
+    const Colour b = Lblckcol[kSlotB]->BackColor();
+    const double ratio = Contrast::contrastRatio(a, b);
+    const Contrast::WcagLevels passed = Contrast::wcagLevels(ratio);
+    // The levels nest: AAA text passes everything, AA text also AAA large, and large AA is also
+    // the graphics' 3:1.
+    const char* levels = passed.aaaNormalText ? "AAA"
+        : passed.aaNormalText                 ? "AA, large AAA"
+        : passed.aaLargeText                  ? "large AA, 3:1"
+                                              : "below 3:1";
+    LblContrast[0]->SetCaption(Contrast::ratioText(ratio) + " " + levels);
+    LblContrast[1]->SetCaption(Contrast::lcText(Contrast::apcaContrast(a, b)) + " / "
+        + Contrast::lcText(Contrast::apcaContrast(b, a)));
+}
+
+std::vector<ui::MenuItem> Frmmain::copyItems(int slot)
+{
+    const Colour colour = Lblckcol[std::size_t(slot)]->BackColor();
+    std::vector<ui::MenuItem> items;
+    for (const CopyForms::Form form : CopyForms::kForms) {
+        std::string text = CopyForms::copyText(colour, form);
+        items.push_back(
+            { { "Copy %1", { text } }, [this, text] { m_toolkit.SetClipboardText(text); } });
+    }
+    return items;
 }
 
 void Frmmain::ColToText(Colour value, ui::TextField& field)

@@ -81,9 +81,16 @@ public:
     // Not in the design: the mark beside the favourites caption that shows the last save failed,
     // or that the favourites file could not be read and was kept aside, its tooltip saying why.
     ui::Control* unsavedMark;
+    // Not in the design: A's contrast against B, above the favourites, by the WCAG 2 ratio with
+    // the levels it passes (0) and by APCA, A as text on B and B as text on A (1).
+    std::array<ui::Label*, 2> LblContrast;
 
     // The pointer's screen position at the last sample.
     POINT ptCursor;
+
+    // The side of the square a sample averages, in device pixels: 1 (the pixel), 3 or 5. Chosen
+    // with the keys 1, 3 and 5 while a dropper is lifted; it holds for the rest of the run.
+    int sampleSide() const { return m_sampleSide; }
 
     // Whether a dropper is lifted and following the pointer, and which.
     enum class Drag { AtRest, Lifted };
@@ -138,6 +145,15 @@ private:
     void restore(const PickArea& area);
     void TxtBGR_WEB_Change(int index);
     void MixUpdate();
+    // Shows A's contrast against B; within a sample, once the sample ends.
+    void showContrast();
+    // The entries that copy a colour in the forms other tools take.
+    std::vector<ui::MenuItem> copyItems(int slot);
+    // The colour a sample takes from a block: its centre, or the mean of the square chosen.
+    Module1::Colour sampleOf(const PixelBlock& block) const;
+    // What the magnifier says of a sample: the square, the colour, and its contrast with the
+    // other selected colour.
+    ui::MagnifierNote magnifierNote(int index, Module1::Colour sample) const;
 
     void TxtsavCol_Change(int index);
     void storeSlot(int row, int slot);
@@ -183,6 +199,9 @@ private:
     bool m_liftedByKeyboard = false;
     // Writes of changed favourites that have waited for a lifted dropper.
     int m_savesPostponed = 0;
+    int m_sampleSide = 1;
+    // A's or B's colour changed within a sample: the contrast is shown when it ends.
+    bool m_contrastDue = false;
     // The dropper waiting for the desktop's picker, or -1.
     int m_desktopPick = -1;
     // The pick area as it was when the dropper was lifted, for Escape.

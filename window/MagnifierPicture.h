@@ -19,9 +19,11 @@ constexpr int gridPixels(int radius, int zoom) { return (2 * radius + 1) * zoom 
 
 // Draws the block into a picture gridPixels across, 0xFFRRGGBB pixels, row by row with the given
 // stride (in pixels): light grey lines, each cell its pixel's colour (a dark grey where it lies off
-// the screen), and the centre framed dark on a light pixel and light on a dark one, with the other
-// round it so the frame also stands out against its neighbours.
-inline void drawGrid(const PixelBlock& block, int zoom, std::uint32_t* bits, std::ptrdiff_t stride)
+// the screen), and the centre square of frameSide cells (the pixels a sample takes) framed dark on
+// a light centre and light on a dark one, with the other round it so the frame also stands out
+// against its neighbours.
+inline void drawGrid(const PixelBlock& block, int zoom, std::uint32_t* bits, std::ptrdiff_t stride,
+    int frameSide = 1)
 {
     constexpr std::uint32_t kGridLine = 0xFFC8C8C8;
     constexpr std::uint32_t kOffScreen = 0xFF404040;
@@ -53,9 +55,10 @@ inline void drawGrid(const PixelBlock& block, int zoom, std::uint32_t* bits, std
     const int green = int(centre >> 8 & 0xFF);
     const int blue = int(centre >> 16 & 0xFF);
     const bool light = 299 * red + 587 * green + 114 * blue > 140000;
+    const int reach = std::clamp((frameSide - 1) / 2, 0, radius);
     const auto frame = [&](int inset, std::uint32_t colour) {
-        const int first = radius * zoom - inset;
-        const int last = (radius + 1) * zoom + inset;
+        const int first = std::max((radius - reach) * zoom - inset, 0);
+        const int last = std::min((radius + reach + 1) * zoom + inset, pixels - 1);
         std::fill_n(row(first) + first, last - first + 1, colour);
         std::fill_n(row(last) + first, last - first + 1, colour);
         for (int y = first; y <= last; ++y) {

@@ -39,8 +39,8 @@ struct Rect {
 enum MouseButtonBit : int { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
 
 // The keys a dropper answers; every other key is Other. Enter stands for both Return and the
-// keypad's Enter.
-enum class Key { Left, Right, Up, Down, Escape, Enter, Space, Other };
+// keypad's Enter; the digits for those of the main keys and of the keypad.
+enum class Key { Left, Right, Up, Down, Escape, Enter, Space, Digit1, Digit3, Digit5, Other };
 
 // Words the program says to the user beyond the design's captions: English, with %1, %2, ... for
 // the arguments, which are put in as they are. The toolkit says them in the user's language where
@@ -62,6 +62,23 @@ enum class PendingEvents {
 
 // The pictures an image control shows.
 enum class Picture { None, Dropper };
+
+// An entry the window adds to a control's context menu: what it says and what it does.
+struct MenuItem {
+    Words text;
+    std::function<void()> run;
+};
+// The entries, asked for each time the menu opens.
+using MenuItems = std::function<std::vector<MenuItem>()>;
+
+// What the magnifier says below its grid besides the block: the side of the square a sample
+// averages (1, 3 or 5 pixels, framed on the grid), the colour sampled, whose code it shows, and a
+// line more (the contrast with the other colour).
+struct MagnifierNote {
+    int sampleSide = 1;
+    Colour sample = 0;
+    std::string extra;
+};
 
 // What every control has. Names are the design's, an array's element with its index
 // ("TxtsavCol3"), so a test finds a control by the name a reader knows it by.
@@ -120,6 +137,8 @@ public:
     // A swatch that is a tab stop takes the focus and shows it; Enter or Space on it, and
     // assistive technology's press, run its DblClick handler.
     virtual void SetTabStop(bool tabStop) = 0;
+    // A menu opened on the swatch by the right button, with these entries.
+    virtual void OnContextMenu(MenuItems items) = 0;
     // A new element of this control's array, made from this one as it stands, hidden.
     virtual Swatch* Load(const std::string& name) = 0;
 };
@@ -141,6 +160,8 @@ public:
     virtual bool HasFocus() const = 0;
     // A change of the text, by the user or by the program.
     virtual void OnChange(std::function<void()> handler) = 0;
+    // Entries added after the field's own in its context menu (the right button, the Menu key).
+    virtual void OnContextMenu(MenuItems items) = 0;
     virtual TextField* Load(const std::string& name) = 0;
 };
 
@@ -215,8 +236,9 @@ public:
     static constexpr int kSettleMs = 60;
 
     virtual ~Magnifier() = default;
-    // Shows the block and its centre's code beside the block's centre, on that pixel's monitor.
-    virtual void ShowBlock(const PixelBlock& block) = 0;
+    // Shows the block, the note's square framed, and the note's colour code and line, beside the
+    // block's centre, on that pixel's monitor.
+    virtual void ShowBlock(const PixelBlock& block, const MagnifierNote& note) = 0;
     // Whether it stands over any of these device pixels, or stood over them less than kSettleMs
     // ago.
     virtual bool Covers(const magnifier::Box& pixels) const = 0;
@@ -268,6 +290,8 @@ public:
     virtual bool ColDig(Colour& colour) = 0;
     // Whether the chooser offers to pick from the screen: not where the screen cannot be read.
     virtual void OfferScreenPicker(bool offered) = 0;
+    // Puts text on the clipboard, as a copy does.
+    virtual void SetClipboardText(const std::string& text) = 0;
 
     // Ends the program once the current event has been handled.
     virtual void End() = 0;

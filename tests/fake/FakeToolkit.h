@@ -111,7 +111,14 @@ public:
     void SetBackColor(ui::Colour value) override { m_colour = value; }
     void OnDblClick(std::function<void()> handler) override { m_dblClick = std::move(handler); }
     void SetTabStop(bool tabStop) override { this->tabStop = tabStop; }
+    void OnContextMenu(ui::MenuItems items) override { m_menu = std::move(items); }
     ui::Swatch* Load(const std::string& name) override;
+
+    // The right button: the entries the menu would show.
+    std::vector<ui::MenuItem> contextMenu() const
+    {
+        return m_menu ? m_menu() : std::vector<ui::MenuItem> {};
+    }
 
     void dblClick()
     {
@@ -131,6 +138,7 @@ public:
 private:
     ui::Colour m_colour = 0;
     std::function<void()> m_dblClick;
+    ui::MenuItems m_menu;
 };
 
 class TextField : public Control, public ui::TextField {
@@ -151,7 +159,14 @@ public:
     void SetFocus() override;
     bool HasFocus() const override;
     void OnChange(std::function<void()> handler) override { m_change = std::move(handler); }
+    void OnContextMenu(ui::MenuItems items) override { m_menu = std::move(items); }
     ui::TextField* Load(const std::string& name) override;
+
+    // The entries the window adds to the field's menu.
+    std::vector<ui::MenuItem> contextMenu() const
+    {
+        return m_menu ? m_menu() : std::vector<ui::MenuItem> {};
+    }
 
     // The user types text: each character replaces the selection, or goes in at its end, and
     // raises a Change. A locked field takes nothing.
@@ -165,6 +180,7 @@ private:
     int m_selStart = 0;
     int m_selLength = 0;
     std::function<void()> m_change;
+    ui::MenuItems m_menu;
 };
 
 class Button : public Control, public ui::Button {
@@ -292,9 +308,10 @@ private:
 
 class Magnifier : public ui::Magnifier {
 public:
-    void ShowBlock(const PixelBlock& block) override
+    void ShowBlock(const PixelBlock& block, const ui::MagnifierNote& note) override
     {
         shown = block;
+        this->note = note;
         visible = true;
         ++blocksShown;
     }
@@ -305,6 +322,7 @@ public:
     void PutAway() override { visible = false; }
 
     PixelBlock shown;
+    ui::MagnifierNote note;
     bool visible = false;
     int blocksShown = 0;
     // Device pixels the test says it stands over, or has just left.
@@ -337,6 +355,7 @@ public:
     void ResetApplicationPointer() override { pointer = ui::Picture::None; }
     bool ColDig(ui::Colour& colour) override;
     void OfferScreenPicker(bool offered) override { screenPickerOffered = offered; }
+    void SetClipboardText(const std::string& text) override { clipboard = text; }
     void End() override { ++ends; }
 
     // The control of that name and kind; throws when there is none.
@@ -363,6 +382,7 @@ public:
     ui::Picture pointer = ui::Picture::None;
     ui::Image* captured = nullptr;
     bool screenPickerOffered = true;
+    std::string clipboard;
     int ends = 0;
     // What the chooser does: the colour the user accepts, or nullopt for a cancel.
     std::optional<ui::Colour> chooserAnswer;
