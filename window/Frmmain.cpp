@@ -197,6 +197,8 @@ Frmmain::Frmmain(ui::Toolkit& toolkit, std::unique_ptr<Screen> screen,
 
 Frmmain::~Frmmain() { writePendingOnExit(); }
 
+void Frmmain::writePendingNow() { writePendingOnExit(); }
+
 void Frmmain::createControls()
 {
     Me->SetCaption(kCaption);
