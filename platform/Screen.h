@@ -83,6 +83,10 @@ public:
         done(std::nullopt);
     }
 
+    // Gives up a pending desktop pick: the desktop is told to put its picker away, and done runs
+    // at once with nullopt. Nothing happens when no pick is pending.
+    virtual void cancelDesktopPick() { }
+
     void onPickWayChanged(std::function<void()> changed) { m_pickWayChanged = std::move(changed); }
 
     // A device context for the whole screen, or nullptr when there is no screen to read.

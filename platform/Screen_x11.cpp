@@ -197,8 +197,39 @@ public:
     {
         if (dc == nullptr || dc != token() || radius < 0 || radius > kLargestRadius)
             return false;
-        if (!open() || !m_format || x < 0 || y < 0 || x >= m_width || y >= m_height)
+        if (!open() || !m_format || x < 0 || y < 0)
             return false;
+        // The screen may have grown since its size was read (RandR, a monitor plugged in).
+        if (x >= m_width || y >= m_height)
+            readRootSize();
+        if (x >= m_width || y >= m_height)
+            return false;
+        if (readBlock(x, y, radius, block))
+            return true;
+        // Or shrunk, so that the server refused a part that is no longer there: once more with
+        // its size as it is now.
+        if (!readRootSize() || x >= m_width || y >= m_height)
+            return false;
+        return readBlock(x, y, radius, block);
+    }
+
+    bool SetCursorPos(std::int32_t x, std::int32_t y) override
+    {
+        constexpr std::int32_t kLargest = std::numeric_limits<std::int16_t>::max();
+        if (!open() || x < 0 || y < 0 || x > kLargest || y > kLargest)
+            return false;
+        xcb_connection_t* connection = m_connection.get();
+        // Warped and confirmed by a round trip, so the pointer is there when this returns.
+        const xcb_void_cookie_t warp = xcb_warp_pointer_checked(connection, XCB_NONE, m_root, 0, 0,
+            0, 0, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+        const Reply<xcb_generic_error_t> failure { xcb_request_check(connection, warp) };
+        return !failure;
+    }
+
+private:
+    // The block around x, y, which lies on the screen as last measured, in one GetImage.
+    bool readBlock(std::int32_t x, std::int32_t y, int radius, PixelBlock& block)
+    {
         // The part of the block on the screen, read whole; the server refuses any part outside.
         const std::int32_t left = std::max(x - radius, 0);
         const std::int32_t top = std::max(y - radius, 0);
@@ -242,20 +273,21 @@ public:
         return true;
     }
 
-    bool SetCursorPos(std::int32_t x, std::int32_t y) override
+    // The root window's size as it is now; false, with the old size kept, when it cannot be read.
+    bool readRootSize()
     {
-        constexpr std::int32_t kLargest = std::numeric_limits<std::int16_t>::max();
-        if (!open() || x < 0 || y < 0 || x > kLargest || y > kLargest)
-            return false;
         xcb_connection_t* connection = m_connection.get();
-        // Warped and confirmed by a round trip, so the pointer is there when this returns.
-        const xcb_void_cookie_t warp = xcb_warp_pointer_checked(connection, XCB_NONE, m_root, 0, 0,
-            0, 0, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
-        const Reply<xcb_generic_error_t> failure { xcb_request_check(connection, warp) };
-        return !failure;
+        xcb_generic_error_t* error = nullptr;
+        const Reply<xcb_get_geometry_reply_t> reply { xcb_get_geometry_reply(
+            connection, xcb_get_geometry(connection, m_root), &error) };
+        const Reply<xcb_generic_error_t> failure { error };
+        if (!reply)
+            return false;
+        m_width = reply->width;
+        m_height = reply->height;
+        return true;
     }
 
-private:
     // Whether there is a working connection, making one when there is none.
     bool open()
     {
@@ -283,6 +315,8 @@ private:
 
     Connection m_connection;
     xcb_window_t m_root = XCB_NONE;
+    // The root window's size when last read: at connect, and again when a position beyond it is
+    // asked for or a read within it is refused.
     std::int32_t m_width = 0;
     std::int32_t m_height = 0;
     std::optional<PixelFormat> m_format;

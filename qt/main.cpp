@@ -7,8 +7,31 @@
 #include <QSessionManager>
 #include <QWidget>
 
+#include <mutex>
+
+namespace {
+
+QtMessageHandler s_qtMessages = nullptr;
+
+// Qt's Wayland plugin ends the program with _exit(1) when the compositor goes away, which skips
+// the exit hook that writes favourites still due. The warning it gives just before is the last
+// moment the program has, so the write happens there. More than one of Qt's threads may find the
+// connection broken; each waits here until the write is done, so none ends the program under it.
+void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    s_qtMessages(type, context, message);
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("The Wayland connection "))) {
+        static std::mutex writing;
+        const std::lock_guard<std::mutex> hold(writing);
+        Frmmain::writePendingNow();
+    }
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    s_qtMessages = qInstallMessageHandler(onQtMessage);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorvel"));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quorvel.Quorvel"));

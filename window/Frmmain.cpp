@@ -236,6 +236,8 @@ Frmmain::Frmmain(ui::Toolkit& toolkit, std::unique_ptr<Screen> screen,
 
 Frmmain::~Frmmain() { writePendingOnExit(); }
 
+void Frmmain::writePendingNow() { writePendingOnExit(); }
+
 void Frmmain::createControls()
 {
     Me->SetCaption(kCaption);
@@ -578,9 +580,13 @@ void Frmmain::takeSample(int index, Colour colour)
 
 void Frmmain::pickOnDesktop(int index)
 {
-    // One pick at a time: a press while the desktop's picker is up does nothing.
-    if (m_desktopPick >= 0)
+    // One pick at a time: a press on the other dropper while the desktop's picker is up does
+    // nothing, a second press on the lifted one gives the pick up.
+    if (m_desktopPick >= 0) {
+        if (index == m_desktopPick)
+            m_screen->cancelDesktopPick();
         return;
+    }
     m_desktopPick = index;
     Img[std::size_t(index)]->SetPicture(ui::Picture::None);
     m_screen->pickOnDesktop(Me->DesktopParentHandle(), [this, index](std::optional<Colour> colour) {

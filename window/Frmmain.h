@@ -36,6 +36,10 @@ public:
     // fails is told on standard error; the close goes on.
     void QueryUnload();
 
+    // Writes favourites whose write is still due, at once: for ways out of the program that skip
+    // the exit hooks. Callers on other threads take turns, while the window thread is stuck.
+    static void writePendingNow();
+
     // How long after the last change to a favourite row the favourites are written.
     static constexpr int kSaveDelayMs = 1000;
     // How many times in a row a write waits for a lifted dropper to be put down.

@@ -58,6 +58,13 @@ struct FakeScreen : Screen {
         parentAsked = parentWindow;
         pending = std::move(done);
     }
+    // The window gives the pick up: the desktop puts its picker away and answers nothing.
+    void cancelDesktopPick() override
+    {
+        if (pending)
+            ++cancelledPicks;
+        answer(std::nullopt);
+    }
     // Answers the pending desktop pick, as the desktop would.
     void answer(std::optional<Module1::Colour> colour)
     {
@@ -81,6 +88,7 @@ struct FakeScreen : Screen {
     PickWay way = PickWay::Live;
     std::string why;
     int desktopPicks = 0;
+    int cancelledPicks = 0;
     std::string parentAsked;
     Picked pending;
 

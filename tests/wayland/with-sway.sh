@@ -21,9 +21,10 @@
 # The command sees WAYLAND_DISPLAY, DISPLAY (XWayland's), DBUS_SESSION_BUS_ADDRESS,
 # XDG_RUNTIME_DIR, SWAYSOCK, XDG_CURRENT_DESKTOP=sway, XDG_SESSION_TYPE=wayland,
 # QT_QPA_PLATFORM=wayland, PATH with wlpointer and the slurp stand-in first, and WAYLAND_TEST_DIR,
-# a folder of its own that goes away with the session. The background is on screen before the
-# command starts. When the command succeeds but a part of the session died under it, the run
-# fails all the same.
+# a folder of its own that goes away with the session, and WAYLAND_TEST_SWAY_PID, sway's process.
+# The background is on screen before the command starts. When the command succeeds but a part of
+# the session died under it, the run fails all the same, unless WAYLAND_TEST_SWAY_MAY_END=1 says
+# the command ends sway itself (and with it what needs it).
 #
 # sway refuses to run as root, so under root it runs as nobody (and lets the caller's user into
 # XWayland); the bus, which admits its own user only, the portal and the command keep the caller's
@@ -233,6 +234,7 @@ export WAYLAND_DISPLAY="$wayland_display"
 export DISPLAY="$display"
 export SWAYSOCK="$work/sway/ipc.sock"
 export WAYLAND_TEST_DIR="$work/test"
+export WAYLAND_TEST_SWAY_PID="$sway_pid"
 export XDG_CURRENT_DESKTOP=sway
 export XDG_SESSION_TYPE=wayland
 export PATH="$work/bin:$PATH"
@@ -354,6 +356,7 @@ wait "$command_pid" || status=$?
 command_pid=
 
 # A session that fell apart under the command makes its result worthless.
+[[ ${WAYLAND_TEST_SWAY_MAY_END:-0} == 1 ]] && exit "$status"
 for entry in "${session[@]}"; do
     if ! kill -0 "${entry#*=}" 2>/dev/null; then
         echo "$0: ${entry%%=*} ended while the command ran" >&2

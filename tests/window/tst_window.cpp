@@ -673,10 +673,11 @@ TEST_F(WindowTest, WhereTheDesktopPicksAPressAsksItOnce)
     w.TxtBGR_WEB[1]->SetText("#204060");
     EXPECT_FALSE(m_kit->screenPickerOffered);
     dropper(0).press();
-    dropper(0).press();
+    dropper(1).press();
     EXPECT_EQ(m_screen->desktopPicks, 1);
     EXPECT_EQ(m_screen->parentAsked, "fake:1");
     EXPECT_EQ(dropper(0).GetPicture(), ui::Picture::None);
+    EXPECT_EQ(dropper(1).GetPicture(), ui::Picture::Dropper);
     EXPECT_EQ(m_kit->captured, nullptr);
     dropper(0).release();
     EXPECT_EQ(dropper(0).GetPicture(), ui::Picture::None);
@@ -690,6 +691,25 @@ TEST_F(WindowTest, WhereTheDesktopPicksAPressAsksItOnce)
     m_screen->answer(std::nullopt);
     EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(1, 255, 0));
     EXPECT_EQ(m_kit->form().holds, 0);
+}
+
+TEST_F(WindowTest, ASecondPressOnTheLiftedDropperGivesTheDesktopPickUp)
+{
+    m_way = PickWay::Desktop;
+    Frmmain& w = open();
+    w.TxtBGR_WEB[0]->SetText("#102030");
+    dropper(0).press();
+    dropper(0).release();
+    EXPECT_EQ(m_screen->cancelledPicks, 0);
+    dropper(0).press();
+    EXPECT_EQ(m_screen->cancelledPicks, 1);
+    EXPECT_EQ(dropper(0).GetPicture(), ui::Picture::Dropper);
+    EXPECT_EQ(w.TxtBGR_WEB[0]->Text(), "#102030");
+    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(0x10, 0x20, 0x30));
+    // The dropper is free again: the next press asks the desktop anew.
+    dropper(0).press();
+    EXPECT_EQ(m_screen->desktopPicks, 2);
+    EXPECT_EQ(dropper(0).GetPicture(), ui::Picture::None);
 }
 
 TEST_F(WindowTest, WithNoWayToPickTheDroppersAreDisabledAndSayWhy)
