@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""The real program as a screen reader and a keyboard-only user meet it.
+"""The real program as a screen reader and a keyboard-only user meet it, and as a designer uses
+its contrast, copy forms and averaged picks.
 
 Run on a display with the accessibility bus (tests/with-xvfb.sh tests/a11y/with-a11y.sh):
 
@@ -12,7 +13,9 @@ It reads the window through AT-SPI, as a screen reader does, and drives it with 
   - a code typed into A's field raises the text events a reader speaks, with the new text;
   - Tab reaches dropper A; Space lifts it at the pointer, the arrows move it by one pixel, Enter
     takes the exact pixel, and A's swatch tells its new colour; Escape gives a pick up;
-  - Tab reaches a palette swatch, and Enter opens the colour chooser titled "色の選択".
+  - Tab reaches a palette swatch, and Enter opens the colour chooser titled "色の選択";
+  - the contrast of A against B follows the picks, a pick of 3 x 3 pixels is their exact mean,
+    and A's field's menu (the Menu key) copies A in each of its five forms.
 Prints one line per check and a closing tally; exits 1 when any check failed.
 """
 
@@ -116,6 +119,43 @@ def tab_to(app, name, limit=80):
         xdotool("key", "Tab")
         pump(0.05)
     return False
+
+
+def hex_colour(text):
+    text = text.lstrip("#")
+    return tuple(int(text[i:i + 2], 16) for i in (0, 2, 4))
+
+
+def contrast_text(a, b):
+    """The WCAG 2 ratio as the window writes it, two decimals, a half rounded up."""
+    from decimal import Decimal, ROUND_HALF_UP
+
+    def luminance(colour):
+        def linear(channel):
+            v = channel / 255
+            return v / 12.92 if v <= 0.04045 else ((v + 0.055) / 1.055) ** 2.4
+        r, g, b = (linear(c) for c in colour)
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b
+    la, lb = luminance(a), luminance(b)
+    ratio = (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
+    return str(Decimal(ratio).quantize(Decimal("0.01"), rounding=ROUND_HALF_UP)) + ":1"
+
+
+def css_colour(text):
+    """A CSS rgb(), hsl() or hex colour as 8-bit channels, as a browser reads it."""
+    import re
+    if text.startswith("#"):
+        return hex_colour(text)
+    numbers = [float(n) for n in re.findall(r"[0-9.]+", text)]
+    if text.startswith("rgb("):
+        return tuple(int(n) for n in numbers)
+    h, s, l = numbers[0] / 360, numbers[1] / 100, numbers[2] / 100
+
+    def channel(n):
+        k = (n + h * 12) % 12
+        a = s * min(l, 1 - l)
+        return l - a * max(-1, min(k - 3, 9 - k, 1))
+    return tuple(int(channel(n) * 255 + 0.5) for n in (0, 8, 4))
 
 
 def main():
@@ -252,6 +292,49 @@ def main():
         check(wait_for(lambda: text_of(field_a) == BACKGROUND.upper()
                        and text_of(swatch_a).startswith(BACKGROUND.upper())),
               "Escape gives the pick up and restores A")
+
+        # ---- contrast, an averaged pick and copying ----------------------------------------
+        contrast = find(app, "Contrast of A and B")
+        check(contrast is not None and text_of(contrast).startswith(
+            contrast_text(hex_colour(BACKGROUND), (0, 0, 0))),
+            f"the contrast shows A's against B ({text_of(contrast)!r})")
+        # Lifted on a pixel of the first colour: its 3 x 3 square holds one column of it and two
+        # of the second.
+        xdotool("mousemove", "1000", "900")
+        xdotool("key", "space")
+        check(wait_for(lambda: text_of(field_a) == FOREGROUND.upper()), "lifted again")
+        check(wait_for(lambda: text_of(contrast).startswith(
+            contrast_text(hex_colour(FOREGROUND), (0, 0, 0)))),
+            "the contrast follows the dropper as it moves")
+        xdotool("key", "3")
+        fg, bg = hex_colour(FOREGROUND), hex_colour(BACKGROUND)
+        mean = tuple((2 * (f + 2 * b) + 3) // 6 for f, b in zip(fg, bg))
+        expected = "#%02X%02X%02X" % mean
+        check(wait_for(lambda: text_of(field_a) == expected),
+              f"3 takes the mean of 3 x 3 pixels, {expected} ({text_of(field_a)!r})")
+        xdotool("key", "Return")
+        check(wait_for(lambda: text_of(field_a) == expected), "Enter keeps the mean")
+        # Copy A in each form from its field's menu, opened with the Menu key; the copy entries
+        # are the menu's last five.
+        check(tab_to(app, "選択色\u3000Ａ"), "Tab reaches A's field")
+        copied = []
+        for back in range(5, 0, -1):
+            subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=False)
+            xdotool("key", "Menu")
+            pump(0.3)
+            for _ in range(back):
+                xdotool("key", "Up")
+            xdotool("key", "Return")
+            pump(0.3)
+            text = subprocess.run(["xclip", "-selection", "clipboard", "-o"],
+                                  capture_output=True, text=True).stdout
+            copied.append(text)
+        check(copied[0] == expected, f"copied as hex: {copied[0]!r}")
+        check(copied[1] == "rgb(%d, %d, %d)" % mean, f"copied as rgb(): {copied[1]!r}")
+        check(copied[2].startswith("hsl(") and css_colour(copied[2]) == mean,
+              f"copied as hsl(), which reads back as A: {copied[2]!r}")
+        check(copied[3] == "&H" + expected[1:], f"copied as &H: {copied[3]!r}")
+        check(copied[4] == "RGB(%03d,%03d,%03d)" % mean, f"copied as RGB(): {copied[4]!r}")
 
         # ---- the palette from the keyboard -------------------------------------------------
         check(tab_to(app, "Palette colour 1"), "Tab reaches the palette")

@@ -483,7 +483,8 @@ private slots:
     void aSampleRepaintsOnlyWhatItChanged_data()
     {
         QTest::addColumn<bool>("colourChanges");
-        QTest::newRow("a new colour repaints A's and C's swatch and code and the readout") << true;
+        QTest::newRow("a new colour repaints A's and C's swatch and code, the readout and the contrast")
+            << true;
         QTest::newRow("the same colour again repaints nothing") << false;
     }
 
@@ -512,7 +513,9 @@ private slots:
         QSet<QString> expectedItems;
         if (colourChanges) {
             expected = { w->TxtBGR_WEB(0), w->TxtBGR_WEB(2) };
-            expectedItems = { "Lblckcol0", "Lblckcol2", "LblRGB0", "LblRGB1", "LblRGB2" };
+            // With A, its contrast against B.
+            expectedItems = { "Lblckcol0", "Lblckcol2", "LblRGB0", "LblRGB1", "LblRGB2",
+                "LblContrast0", "LblContrast1" };
         }
         // The places of the windowless controls that changed, in their containers' coordinates.
         QHash<QWidget*, QRegion> changedPlaces;

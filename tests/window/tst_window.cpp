@@ -1,6 +1,7 @@
 // The main window's behaviour on a fake toolkit and a fake screen: no display, no toolkit, and the
 // whole window in milliseconds. Its design, the change chain, the droppers with the magnifier, the
 // keys while lifted, the favourite rows and their saving, the palette and the close.
+#include "Contrast.h"
 #include "FakeScreen.h"
 #include "FakeToolkit.h"
 #include "Frmmain.h"
@@ -607,6 +608,145 @@ TEST_F(WindowTest, AStoreIsWrittenEvenWhileADropperStaysLifted)
     EXPECT_TRUE(std::filesystem::exists(m_dir / "Liked.Dat"));
     EXPECT_FALSE(w.saveDue());
     EXPECT_EQ(w.drag(), Frmmain::Drag::Lifted);
+}
+
+TEST_F(WindowTest, TheContrastOfAAgainstBFollowsEveryChange)
+{
+    Frmmain& w = open();
+    const auto shown
+        = [&] { return w.LblContrast[0]->Caption() + " | " + w.LblContrast[1]->Caption(); };
+    // Black on black at start.
+    EXPECT_EQ(shown(), "1.00:1 below 3:1 | Lc 0.0 / Lc 0.0");
+    // White A as text on black B, and black B on white A: the published pair.
+    field("TxtBGR_WEB0").type("#FFFFFF");
+    EXPECT_EQ(shown(), "21.00:1 AAA | Lc -107.9 / Lc 106.0");
+    // Each band of levels: AA (4.5) with large AAA, large AA with 3:1 graphics.
+    struct Band {
+        const char* a;
+        const char* b;
+    };
+    for (const Band& band : { Band { "#767676", "#FFFFFF" }, Band { "#959595", "#FFFFFF" } }) {
+        w.TxtBGR_WEB[0]->SetText(band.a);
+        w.TxtBGR_WEB[1]->SetText(band.b);
+        const Colour a = w.Lblckcol[0]->BackColor();
+        const Colour b = w.Lblckcol[1]->BackColor();
+        const double ratio = Contrast::contrastRatio(a, b);
+        const char* levels = ratio >= 7 ? "AAA"
+            : ratio >= 4.5              ? "AA, large AAA"
+            : ratio >= 3                ? "large AA, 3:1"
+                                        : "below 3:1";
+        EXPECT_EQ(w.LblContrast[0]->Caption(), Contrast::ratioText(ratio) + " " + levels);
+        EXPECT_EQ(w.LblContrast[1]->Caption(),
+            Contrast::lcText(Contrast::apcaContrast(a, b)) + " / "
+                + Contrast::lcText(Contrast::apcaContrast(b, a)));
+    }
+    // 2.995:1 is shown rounded, yet fails 3:1: levels are judged on the ratio itself.
+    EXPECT_EQ(w.LblContrast[0]->Caption(), "3.00:1 below 3:1");
+
+    // A drag: written once each sample ends, and put back by Escape.
+    w.TxtBGR_WEB[0]->SetText("#000000");
+    w.TxtBGR_WEB[1]->SetText("#FFFFFF");
+    const std::string before = shown();
+    m_screen->pixel = RGB(0x76, 0x76, 0x76);
+    dropper(0).press();
+    dropper(0).move();
+    EXPECT_EQ(w.LblContrast[0]->Caption(), "4.54:1 AA, large AAA");
+    // The magnifier shows it too, against the other colour.
+    EXPECT_EQ(magnifier().note.extra, "4.54:1  Lc 71.6");
+    dropper(0).key(ui::Key::Escape);
+    EXPECT_EQ(shown(), before);
+}
+
+TEST_F(WindowTest, TheCodeFieldsAndSwatchesCopyAColourInEveryForm)
+{
+    Frmmain& w = open();
+    w.TxtBGR_WEB[0]->SetText("#1A2B3C");
+    w.TxtBGR_WEB[1]->SetText("#FF0000");
+    const std::vector<std::string> forms { "#1A2B3C", "rgb(26, 43, 60)", "hsl(210, 39%, 17%)",
+        "&H1A2B3C", "RGB(026,043,060)" };
+    const auto copied = [&](const std::vector<ui::MenuItem>& items) {
+        std::vector<std::string> texts;
+        for (const ui::MenuItem& item : items) {
+            EXPECT_EQ(item.text.english, "Copy %1");
+            m_kit->clipboard.clear();
+            item.run();
+            texts.push_back(m_kit->clipboard);
+            EXPECT_EQ(item.text.arguments, std::vector<std::string> { m_kit->clipboard });
+        }
+        return texts;
+    };
+    EXPECT_EQ(copied(field("TxtBGR_WEB0").contextMenu()), forms);
+    EXPECT_EQ(copied(swatch("Lblckcol0").contextMenu()), forms);
+    // B's, and C's mix, whose field the user cannot edit.
+    EXPECT_EQ(copied(swatch("Lblckcol1").contextMenu()).front(), "#FF0000");
+    const std::string mix = Module1::colourCode(w.Lblckcol[2]->BackColor());
+    EXPECT_EQ(copied(field("TxtBGR_WEB2").contextMenu()).front(), mix);
+    // Each reads back as the same colour in the fields' own notations.
+    for (const std::string& text : { forms[0], forms[3], forms[4] }) {
+        w.TxtBGR_WEB[1]->SetText(text);
+        EXPECT_EQ(w.Lblckcol[1]->BackColor(), w.Lblckcol[0]->BackColor()) << text;
+    }
+    // The rows and the palette keep no such menu.
+    EXPECT_TRUE(field("TxtsavCol0").contextMenu().empty());
+    EXPECT_TRUE(swatch("Lblcolor3").contextMenu().empty());
+}
+
+TEST_F(WindowTest, TheKeys135ChooseAnAveragedSampleThatHolds)
+{
+    Frmmain& w = open();
+    // A pattern whose channels differ pixel by pixel, so each square has its own mean.
+    m_screen->pixelAt = [](std::int32_t x, std::int32_t y) {
+        return RGB((x * 7 + y * 3) % 256, (x * 2 + y * 11) % 256, (x + y) % 256);
+    };
+    const auto mean = [&](int side, POINT at) {
+        int sums[3] = {};
+        for (int dy = -side / 2; dy <= side / 2; ++dy) {
+            for (int dx = -side / 2; dx <= side / 2; ++dx) {
+                const Colour c = m_screen->pixelAt(at.x + dx, at.y + dy);
+                sums[0] += int(c & 0xFF);
+                sums[1] += int(c >> 8 & 0xFF);
+                sums[2] += int(c >> 16 & 0xFF);
+            }
+        }
+        const int n = side * side;
+        return RGB(
+            (2 * sums[0] + n) / (2 * n), (2 * sums[1] + n) / (2 * n), (2 * sums[2] + n) / (2 * n));
+    };
+    m_screen->cursor = { 300, 200 };
+    dropper(0).press();
+    dropper(0).move();
+    EXPECT_EQ(w.Lblckcol[0]->BackColor(), m_screen->pixelAt(300, 200));
+    EXPECT_EQ(magnifier().note.sampleSide, 1);
+    const int readsBefore = m_counters.gets;
+    dropper(0).key(ui::Key::Digit3);
+    EXPECT_EQ(w.sampleSide(), 3);
+    EXPECT_EQ(w.Lblckcol[0]->BackColor(), mean(3, { 300, 200 }));
+    EXPECT_EQ(magnifier().note.sampleSide, 3);
+    EXPECT_EQ(magnifier().note.sample, mean(3, { 300, 200 }));
+    // The magnifier's block gave the pixels: one read of the screen for the sample.
+    EXPECT_EQ(m_counters.gets - readsBefore, 1);
+    dropper(0).key(ui::Key::Digit5);
+    EXPECT_EQ(w.Lblckcol[0]->BackColor(), mean(5, { 300, 200 }));
+    dropper(0).release();
+
+    // The choice holds for the next pick, B's too, until changed.
+    m_screen->cursor = { 40, 50 };
+    dropper(1).press();
+    dropper(1).move();
+    EXPECT_EQ(w.Lblckcol[1]->BackColor(), mean(5, { 40, 50 }));
+    dropper(1).key(ui::Key::Digit1);
+    EXPECT_EQ(w.Lblckcol[1]->BackColor(), m_screen->pixelAt(40, 50));
+    dropper(1).release();
+    // Digits reach no dropper at rest.
+    dropper(1).key(ui::Key::Digit3);
+    EXPECT_EQ(w.sampleSide(), 1);
+
+    // Without the magnifier, the square is read on its own.
+    w.setMagnifierShown(false);
+    dropper(0).press();
+    dropper(0).key(ui::Key::Digit3);
+    EXPECT_EQ(w.Lblckcol[0]->BackColor(), mean(3, { 40, 50 }));
+    dropper(0).release();
 }
 
 TEST_F(WindowTest, EveryControlTheKeyboardOrAReaderMeetsIsNamed)
