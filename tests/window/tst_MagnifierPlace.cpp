@@ -87,6 +87,29 @@ TEST(MagnifierPicture, EachCellIsItsPixelBetweenGridLinesAndTheCentreIsFramed)
     EXPECT_EQ(at(2 * kZoom + 2, 2 * kZoom + 2), 0xFF000000u | 120u << 16 | 135u << 8 | 7u);
 }
 
+TEST(MagnifierPicture, AnAveragedSampleFramesItsWholeSquare)
+{
+    constexpr int kZoom = 4;
+    PixelBlock block { 100, 100, 2, std::vector<Module1::Colour>(25, Module1::RGB(20, 20, 20)) };
+    const int side = magnifier::gridPixels(2, kZoom);
+    for (const int square : { 3, 5 }) {
+        std::vector<std::uint32_t> grid(std::size_t(side * side), 0);
+        magnifier::drawGrid(block, kZoom, grid.data(), side, square);
+        const auto at = [&](int x, int y) { return grid[std::size_t(y * side + x)]; };
+        // The frame runs round the square's cells, light on a dark centre, dark round that.
+        const int first = (2 - square / 2) * kZoom;
+        const int last = (3 + square / 2) * kZoom;
+        EXPECT_EQ(at(first, kZoom * 2 + 2), 0xFFFFFFFFu) << square;
+        EXPECT_EQ(at(last, kZoom * 2 + 2), 0xFFFFFFFFu) << square;
+        EXPECT_EQ(at(kZoom * 2 + 2, last), 0xFFFFFFFFu) << square;
+        if (first > 0) {
+            EXPECT_EQ(at(first - 1, kZoom * 2 + 2), 0xFF000000u) << square;
+        }
+        // The centre cell itself is no longer framed: it is inside the square.
+        EXPECT_EQ(at(2 * kZoom, 2 * kZoom + 2), 0xFFC8C8C8u) << square;
+    }
+}
+
 TEST(MagnifierTrail, APlaceLeftCoversItsPixelsUntilItHasSettled)
 {
     magnifier::Trail trail(60);
