@@ -269,8 +269,12 @@ void QtLabel::paint(QPainter& painter) const
         if (!m_raw.isValid())
             m_raw = QRawFont::fromFont(m_font);
         auto run = m_runs.constFind(m_text);
-        if (run == m_runs.constEnd())
+        if (run == m_runs.constEnd()) {
+            // A channel has 256 values; a readout of anything else keeps its latest texts only.
+            if (m_runs.size() >= kMostRuns)
+                m_runs.clear();
             run = m_runs.insert(m_text, shapedRun(m_raw, m_text));
+        }
         const QPointF origin(r.left(), r.top() + m_baseline);
         if (run->isEmpty()) {
             painter.setFont(m_font);

@@ -144,6 +144,7 @@ private:
     // The readout's glyphs, laid out once for each of the few texts it shows (the channel values),
     // and its font's metrics, read once.
     mutable QRawFont m_raw;
+    static constexpr qsizetype kMostRuns = 512;
     mutable QHash<QString, QGlyphRun> m_runs;
     mutable int m_baseline = 0;
     mutable int m_baselineFor = -1;

@@ -208,13 +208,14 @@ Frmmain::Frmmain(ui::Toolkit& toolkit, std::unique_ptr<Screen> screen,
         toolkit.CreateLabel(Me, "LblRGB1", ui::LabelStyle::Readout),
         toolkit.CreateLabel(Me, "LblRGB2", ui::LabelStyle::Readout) }
     , unsavedMark(toolkit.CreateWarningMark(Fre, "unsavedMark"))
-    , LblContrast { toolkit.CreateLabel(Me, "LblContrast0", ui::LabelStyle::Plain),
-        toolkit.CreateLabel(Me, "LblContrast1", ui::LabelStyle::Plain) }
+    , LblContrast { toolkit.CreateLabel(Me, "LblContrast0", ui::LabelStyle::Readout),
+        toolkit.CreateLabel(Me, "LblContrast1", ui::LabelStyle::Readout) }
     , m_toolkit(toolkit)
     , m_screen(std::move(screen))
     , m_saveTimer(toolkit.CreateTimer(kSaveDelayMs, [this] { saveFavourites(); }))
     , m_magnifier(toolkit.CreateMagnifier())
     , m_resample(toolkit.CreateTimer(ui::Magnifier::kSettleMs, [this] { sampleLater(); }))
+    , m_contrastTimer(toolkit.CreateTimer(kContrastFrameMs, [this] { showContrast(); }))
 {
     static const bool exitHook = std::atexit(writePendingOnExit) == 0;
     (void)exitHook;
@@ -454,7 +455,7 @@ public:
         if (const auto channels = std::exchange(m_window.m_heldChannels, std::nullopt))
             m_window.showChannels((*channels)[0], (*channels)[1], (*channels)[2]);
         if (std::exchange(m_window.m_contrastDue, false))
-            m_window.showContrast();
+            m_window.contrastChanged();
         if (const auto area = std::exchange(m_window.m_restoreAfterSample, std::nullopt))
             m_window.restore(*area);
     }
@@ -540,8 +541,14 @@ ui::MagnifierNote Frmmain::magnifierNote(int index, Colour sample) const
     const Colour other = Lblckcol[std::size_t(1 - index)]->BackColor();
     const Colour a = index == kSlotA ? sample : other;
     const Colour b = index == kSlotA ? other : sample;
-    note.extra = Contrast::ratioText(Contrast::contrastRatio(a, b)) + "  "
-        + Contrast::lcText(Contrast::apcaContrast(a, b));
+    // The ratio and the best level it reaches: short, as the magnifier redraws it every sample.
+    const double ratio = Contrast::contrastRatio(a, b);
+    const Contrast::WcagLevels passed = Contrast::wcagLevels(ratio);
+    note.extra = Contrast::ratioText(ratio)
+        + (passed.aaaNormalText       ? " AAA"
+                : passed.aaNormalText ? " AA"
+                : passed.aaLargeText  ? " 3:1"
+                                      : "");
     return note;
 }
 
@@ -641,6 +648,10 @@ void Frmmain::putDown(int index)
     if (index == m_lifted) {
         m_lifted = -1;
         m_liftedByKeyboard = false;
+    }
+    if (m_contrastTimer->Active()) {
+        m_contrastTimer->Stop();
+        showContrast();
     }
 }
 
@@ -763,10 +774,21 @@ void Frmmain::MixUpdate()
     const Colour c = mix();
     Lblckcol[kSlotC]->SetBackColor(c);
     ColToText(c, *TxtBGR_WEB[kSlotC]);
-    if (m_samplesRunning > 0)
+    contrastChanged();
+}
+
+void Frmmain::contrastChanged()
+{
+    // A dragged dropper can sample far faster than a screen shows frames: its contrast is shown
+    // at most once a frame, the last sample's, and at once when the dropper is put down.
+    if (m_lifted >= 0) {
+        if (!m_contrastTimer->Active())
+            m_contrastTimer->Start();
+    } else if (m_samplesRunning > 0) {
         m_contrastDue = true;
-    else
+    } else {
         showContrast();
+    }
 }
 
 void Frmmain::showContrast()

@@ -149,7 +149,9 @@ private:
     void restore(const PickArea& area);
     void TxtBGR_WEB_Change(int index);
     void MixUpdate();
-    // Shows A's contrast against B; within a sample, once the sample ends.
+    // A's or B's colour changed: their contrast is shown, within a sample once it ends, and
+    // during a drag at most once a frame.
+    void contrastChanged();
     void showContrast();
     // The entries that copy a colour in the forms other tools take.
     std::vector<ui::MenuItem> copyItems(int slot);
@@ -190,6 +192,9 @@ private:
     // The pixels of the last sample, kept so each sample reads into the same storage.
     PixelBlock m_block;
     std::unique_ptr<ui::Timer> m_resample;
+    // How often a drag shows the contrast at most: a frame of a 60 Hz screen.
+    static constexpr int kContrastFrameMs = 16;
+    std::unique_ptr<ui::Timer> m_contrastTimer;
     // Where the button went up while a sample waited; that pixel is the pick.
     struct ReleasedSample {
         int index;

@@ -650,11 +650,20 @@ TEST_F(WindowTest, TheContrastOfAAgainstBFollowsEveryChange)
     m_screen->pixel = RGB(0x76, 0x76, 0x76);
     dropper(0).press();
     dropper(0).move();
+    // The magnifier shows it at once, against the other colour; the window within a frame.
+    EXPECT_EQ(magnifier().note.extra, "4.54:1 AA");
+    m_kit->advance(16);
     EXPECT_EQ(w.LblContrast[0]->Caption(), "4.54:1 AA, large AAA");
-    // The magnifier shows it too, against the other colour.
-    EXPECT_EQ(magnifier().note.extra, "4.54:1  Lc 71.6");
     dropper(0).key(ui::Key::Escape);
     EXPECT_EQ(shown(), before);
+    // Put down, the last sample's contrast shows at once.
+    m_screen->pixel = RGB(0x59, 0x59, 0x59);
+    dropper(0).press();
+    dropper(0).move();
+    dropper(0).release();
+    EXPECT_EQ(w.LblContrast[0]->Caption(),
+        Contrast::ratioText(Contrast::contrastRatio(RGB(0x59, 0x59, 0x59), RGB(255, 255, 255)))
+            + " AAA");
 }
 
 TEST_F(WindowTest, TheCodeFieldsAndSwatchesCopyAColourInEveryForm)
