@@ -4,7 +4,7 @@
 # the sampling benchmark also runs itself under valgrind's callgrind to count instructions; the
 # Wayland ones run in a private sway session (tests/wayland/with-sway.sh, bench/wayland.sh).
 #
-#   bench/run.sh [core|sampling|flood|startup|idle|wayland]...   (all of them when none is named)
+#   bench/run.sh [core|sampling|flood|startup|idle|paste|wayland]...   (all of them when none is named)
 #
 # Environment: BENCH_RUNS start-up runs per program (default 9), BENCH_ROUNDS sampling rounds
 # (default 15), BENCH_MOVES moves per drag flood (default 10000), BENCH_IDLE_SECONDS (default 10).
@@ -24,10 +24,10 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BENCH
     -DQUORVEL_TESTS=OFF >/dev/null
 # Two jobs at most: the machine is often shared.
 cmake --build "$build" -j 2 --target quorvel bench_core bench_sampling bench_launch \
-    bench_bare_window bench_qt_window bench_wayland wlpointer >/dev/null
+    bench_bare_window bench_qt_window bench_wayland wlpointer bench_paste >/dev/null
 
 parts=("$@")
-((${#parts[@]} > 0)) || parts=(core sampling flood startup idle wayland)
+((${#parts[@]} > 0)) || parts=(core sampling flood startup idle paste wayland)
 status=0
 
 echo "quorvel benchmarks, $(date '+%Y-%m-%d %H:%M'), $(nproc) cores, $(uname -sr)"
@@ -48,6 +48,11 @@ run_part() {
         echo "== Core: nanoseconds per call (Google Benchmark, 9 repetitions) =="
         "$build/bench/bench_core" --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
             --benchmark_min_time=0.2 2>&1 | grep -E '^(Benchmark|-|ColFromText|colourCode|ColMix|contrast|copyText)' | grep -v _mean
+        ;;
+    paste)
+        echo
+        echo "== Paste: long texts into a code field (goal: linear in the length; 1 MiB answers) =="
+        "$build/bench/bench_paste"
         ;;
     sampling)
         echo
