@@ -460,6 +460,13 @@ void LabelControl::SetCaption(const std::string& text)
     invalidate();
 }
 
+void LabelControl::SetAccessibleName(const ui::Words& name)
+{
+    // A caption that changes (the contrast) is read for what it says, as the system's own
+    // static text is; its name would hide it.
+    m_accessibleName = spelledOut(name);
+}
+
 int LabelControl::CaptionWidth() const
 {
     const Win32Dc dc = GetDC(m_window);

@@ -141,6 +141,8 @@ public:
     std::string Caption() const override { return m_caption; }
     void SetCaption(const std::string& text) override;
     int CaptionWidth() const override;
+    // A caption's window text stays what it shows: the name is kept, the text is not replaced.
+    void SetAccessibleName(const ui::Words& name) override;
     bool handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
