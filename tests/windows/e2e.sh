@@ -26,7 +26,8 @@
 #             magnifier frames the square and has the contrast's strip, and the release picks the
 #             mean
 #   copy      Shift+F10 in A's field opens its menu, whose last entries copy A's colour (the
-#             &H form reaches the clipboard), and the right button on swatch A copies its code
+#             &H form reaches the clipboard), and the right button on swatch A copies its code;
+#             the field's own Select All, Copy and Paste work from that menu
 # shellcheck source-path=SCRIPTDIR
 set -euo pipefail
 exe=$1 probe_exe=$2
@@ -489,19 +490,26 @@ scenario_mean() {
     check "mean: the program ends normally" 0 "$status"
 }
 
-# A marker on the clipboard, held by xclip until something else is copied, so that an older copy
-# is not taken for the next one.
+# Text on the clipboard, held by xclip until something else is copied: a marker (unless told),
+# so that an older copy is not taken for the next one.
 marker='nothing copied'
-mark_clipboard() {
+mark_clipboard() { # [text]
     local text
-    xclip -quiet -selection clipboard -i <<<"$marker" >/dev/null 2>&1 &
+    xclip -quiet -selection clipboard -i <<<"${1:-$marker}" >/dev/null 2>&1 &
     holder=$!
     helpers+=("$holder")
     for _ in $(seq 50); do
         text=$(timeout 2 xclip -o -selection clipboard 2>/dev/null) || text=
-        [[ $text == "$marker" ]] && break
+        [[ $text == "${1:-$marker}" ]] && break
         sleep 0.1
     done
+}
+
+# The code field's menu from the keyboard, and an entry chosen by its access key.
+field_menu() { # key
+    "$xkeys" '{shift+F10}'
+    sleep 0.5
+    "$xkeys" "$1"
 }
 
 # What is on the clipboard once it is no longer the marker, or the marker after 5 s.
@@ -543,6 +551,22 @@ scenario_copy() {
     sleep 0.5
     "$xkeys" '{Down}' '{Return}'
     check "copy: the right button on swatch A copies its code" "$code" "$(copied)"
+    # The field's own entries, by their access keys: Select All and Copy copy its text, Paste
+    # puts a copied code in its place.
+    click fieldA
+    mark_clipboard
+    field_menu a
+    field_menu c
+    check "copy: the field's own Select All and Copy copy its text" "$code" "$(copied)"
+    local pasted='#123456'
+    mark_clipboard "$pasted"
+    field_menu a
+    field_menu p
+    check "copy: the field's own Paste puts the clipboard's code in" "$pasted" \
+        "$(says "$pasted" TxtBGR_WEB0)"
+    check "copy: the pasted code is A's colour" "$pasted" "$(shows "$pasted" swatchA)"
+    kill "$holder" 2>/dev/null || true
+    wait "$holder" 2>/dev/null || true
     close_window
     stopped
     check "copy: the program ends normally" 0 "$status"
