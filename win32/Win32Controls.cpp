@@ -214,6 +214,69 @@ void ControlBase::copySettingsTo(ControlBase& element) const
 
 void ControlBase::invalidate() { m_toolkit.invalidate(m_window); }
 
+// ---- context menus ----------------------------------------------------------------------------
+
+namespace {
+
+    // A menu takes "&" for the mark of its access key; the window's texts ("&H1A2B3C") mean the
+    // character itself.
+    std::wstring menuText(const std::string& text)
+    {
+        std::wstring shown;
+        for (const wchar_t c : toWide(text)) {
+            if (c == L'&')
+                shown += L'&';
+            shown += c;
+        }
+        return shown;
+    }
+
+} // namespace
+
+bool popUpMenu(
+    HWND owner, LPARAM where, std::vector<PopupEntry> entries, const ui::MenuItems& items)
+{
+    if (items) {
+        std::vector<ui::MenuItem> added = items();
+        if (!added.empty() && !entries.empty())
+            entries.push_back({});
+        for (ui::MenuItem& item : added)
+            entries.push_back({ menuText(spelledOut(item.text)), true, std::move(item.run) });
+    }
+    if (entries.empty())
+        return false;
+    const HMENU menu = CreatePopupMenu();
+    if (!menu)
+        return false;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const PopupEntry& entry = entries[i];
+        if (entry.text.empty())
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        else
+            AppendMenuW(menu, MF_STRING | (entry.enabled ? MF_ENABLED : MF_GRAYED), i + 1,
+                entry.text.c_str());
+    }
+    int x = short(LOWORD(where));
+    int y = short(HIWORD(where));
+    if (x == -1 && y == -1) {
+        // Asked for from the keyboard: at the middle of the control, as the system's own menus.
+        RECT box;
+        GetWindowRect(owner, &box);
+        x = (box.left + box.right) / 2;
+        y = (box.top + box.bottom) / 2;
+    }
+    // The entry comes back rather than as a command to the owner, whose container would take it
+    // for a control's notification.
+    const int chosen = int(TrackPopupMenu(
+        menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, x, y, 0, owner, nullptr));
+    DestroyMenu(menu);
+    if (chosen > 0 && std::size_t(chosen) <= entries.size()) {
+        if (const auto& run = entries[std::size_t(chosen) - 1].run)
+            run();
+    }
+    return true;
+}
+
 // ---- containers -------------------------------------------------------------------------------
 
 bool containerMessage(
@@ -397,6 +460,13 @@ void LabelControl::SetCaption(const std::string& text)
     invalidate();
 }
 
+void LabelControl::SetAccessibleName(const ui::Words& name)
+{
+    // A caption that changes (the contrast) is read for what it says, as the system's own
+    // static text is; its name would hide it.
+    m_accessibleName = spelledOut(name);
+}
+
 int LabelControl::CaptionWidth() const
 {
     const Win32Dc dc = GetDC(m_window);
@@ -464,7 +534,7 @@ ui::Swatch* SwatchControl::Load(const std::string& name)
 
 void SwatchControl::SetTabStop(bool tabStop) { m_tabStop = tabStop; }
 
-bool SwatchControl::handle(UINT message, WPARAM wParam, LPARAM, LRESULT& result)
+bool SwatchControl::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     switch (message) {
     case WM_SETFOCUS:
@@ -507,6 +577,12 @@ bool SwatchControl::handle(UINT message, WPARAM wParam, LPARAM, LRESULT& result)
             m_dblClick();
         result = 0;
         return true;
+    case WM_CONTEXTMENU:
+        // A swatch has no menu of its own: the window's entries, or the parent's menu if any.
+        if (!m_menu || !popUpMenu(m_window, lParam, {}, m_menu))
+            return false;
+        result = 0;
+        return true;
     default:
         return false;
     }
@@ -520,6 +596,54 @@ TextFieldControl::TextFieldControl(Win32Toolkit& toolkit, std::string name, HWND
     create(L"EDIT", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, parent);
     SendMessageW(m_window, WM_SETFONT, reinterpret_cast<WPARAM>(toolkit.fonts().field()), FALSE);
     SendMessageW(m_window, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(0, 0));
+    SetWindowSubclass(m_window, fieldProc, 0, reinterpret_cast<DWORD_PTR>(this));
+}
+
+LRESULT CALLBACK TextFieldControl::fieldProc(
+    HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data)
+{
+    switch (message) {
+    case WM_CONTEXTMENU:
+        // The right button, the Menu key or Shift+F10.
+        reinterpret_cast<TextFieldControl*>(data)->contextMenu(lParam);
+        return 0;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(window, fieldProc, id);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+void TextFieldControl::contextMenu(LPARAM where)
+{
+    // As the field's own menu does: it takes the focus, and offers what it can do now.
+    if (GetFocus() != m_window)
+        SetFocus();
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(
+        m_window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const bool selection = end > start;
+    const bool writable = !Locked();
+    const auto length = DWORD(GetWindowTextLengthW(m_window));
+    const HWND field = m_window;
+    const auto send = [field](UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+        return [=] { SendMessageW(field, message, wParam, lParam); };
+    };
+    std::vector<PopupEntry> entries {
+        { L"&Undo", writable && SendMessageW(field, EM_CANUNDO, 0, 0) != 0, send(EM_UNDO) },
+        {},
+        { L"Cu&t", writable && selection, send(WM_CUT) },
+        { L"&Copy", selection, send(WM_COPY) },
+        { L"&Paste", writable && IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE,
+            send(WM_PASTE) },
+        { L"&Delete", writable && selection, send(WM_CLEAR) },
+        {},
+        { L"Select &All", length > 0 && !(start == 0 && end == length), send(EM_SETSEL, 0, -1) },
+    };
+    popUpMenu(m_window, where, std::move(entries), m_menu);
 }
 
 std::string TextFieldControl::Text() const
@@ -730,6 +854,18 @@ void ImageControl::keyDown(WPARAM virtualKey)
         break;
     case VK_SPACE:
         key = ui::Key::Space;
+        break;
+    case '1':
+    case VK_NUMPAD1:
+        key = ui::Key::Digit1;
+        break;
+    case '3':
+    case VK_NUMPAD3:
+        key = ui::Key::Digit3;
+        break;
+    case '5':
+    case VK_NUMPAD5:
+        key = ui::Key::Digit5;
         break;
     default:
         break;

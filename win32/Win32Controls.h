@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace win32 {
 
@@ -70,6 +71,20 @@ protected:
 // The words with their arguments put in, in English.
 std::string spelledOut(const ui::Words& words);
 
+// An entry of a context menu the toolkit builds: the text (none for a separator), whether it can
+// be chosen now, and what it does.
+struct PopupEntry {
+    std::wstring text;
+    bool enabled = true;
+    std::function<void()> run;
+};
+
+// Shows a context menu on the window at the point WM_CONTEXTMENU gives (at the window when the
+// keyboard asked for it), with these entries and then the window's own, and runs the one chosen
+// once the menu has gone. False when there was nothing to show.
+bool popUpMenu(
+    HWND owner, LPARAM where, std::vector<PopupEntry> entries, const ui::MenuItems& items);
+
 // The dotted rectangle that shows a painted control has the focus, when it has.
 void paintFocus(HWND window, Win32Dc dc, const RECT& box);
 
@@ -126,6 +141,8 @@ public:
     std::string Caption() const override { return m_caption; }
     void SetCaption(const std::string& text) override;
     int CaptionWidth() const override;
+    // A caption's window text stays what it shows: the name is kept, the text is not replaced.
+    void SetAccessibleName(const ui::Words& name) override;
     bool handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
@@ -142,6 +159,7 @@ public:
     void SetBackColor(ui::Colour value) override;
     void OnDblClick(std::function<void()> handler) override { m_dblClick = std::move(handler); }
     void SetTabStop(bool tabStop) override;
+    void OnContextMenu(ui::MenuItems items) override { m_menu = std::move(items); }
     ui::Swatch* Load(const std::string& name) override;
     bool handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
@@ -150,6 +168,7 @@ private:
     bool m_border;
     ui::Colour m_colour = 0;
     std::function<void()> m_dblClick;
+    ui::MenuItems m_menu;
 };
 
 class TextFieldControl final : public ControlBase, public ui::TextField {
@@ -165,11 +184,19 @@ public:
     void SetFocus() override;
     bool HasFocus() const override;
     void OnChange(std::function<void()> handler) override { m_change = std::move(handler); }
+    void OnContextMenu(ui::MenuItems items) override { m_menu = std::move(items); }
     ui::TextField* Load(const std::string& name) override;
     void notified(WORD code) override;
 
 private:
+    // The EDIT's own menu cannot take more entries: the field shows one of ours instead, with
+    // the same standard entries.
+    static LRESULT CALLBACK fieldProc(
+        HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data);
+    void contextMenu(LPARAM where);
+
     std::function<void()> m_change;
+    ui::MenuItems m_menu;
     // Set while the program writes the text: the field's own EN_CHANGE is not the Change then.
     bool m_writing = false;
 };

@@ -11,7 +11,7 @@ namespace {
 
     // The grid in device pixels: every shown pixel kZoom across, lines between and around them.
     constexpr int kGridPixels = magnifier::gridPixels(ui::Magnifier::kRadius, ui::Magnifier::kZoom);
-    // The strip under the grid for the code, in the design's pixels.
+    // A strip under the grid for a line of text (the code, the contrast), in the design's pixels.
     constexpr int kCodeStrip = 16;
     // How far beyond the shown pixels it keeps, in the design's pixels: past the dropper arrow,
     // which hangs 16 pixels below and to the right of its tip.
@@ -95,14 +95,24 @@ LRESULT CALLBACK Win32Magnifier::proc(HWND window, UINT message, WPARAM wParam, 
 
 bool Win32Magnifier::shown() const { return IsWindowVisible(m_window) != FALSE; }
 
-void Win32Magnifier::ShowBlock(const PixelBlock& block)
+void Win32Magnifier::ShowBlock(const PixelBlock& block, const ui::MagnifierNote& note)
 {
     if (block.radius != kRadius || !m_window || !m_bits)
         return;
-    // The pointer still over the same pixels: nothing to move or paint.
+    const std::wstring extra = toWide(note.extra);
+    const bool sameNote
+        = note.sampleSide == m_sampleSide && note.sample == m_sample && extra == m_extra;
+    // The pointer still over the same pixels, saying the same: nothing to move or paint.
     if (shown() && block.centreX == m_centreX && block.centreY == m_centreY
-        && block.pixels == m_shown)
+        && block.pixels == m_shown && sameNote)
         return;
+    if (!sameNote) {
+        m_sampleSide = note.sampleSide;
+        m_sample = note.sample;
+        m_extra = extra;
+        // Drawn again below, with its square and code.
+        m_shown.clear();
+    }
     m_centreX = block.centreX;
     m_centreY = block.centreY;
     const HMONITOR monitor
@@ -117,7 +127,8 @@ void Win32Magnifier::ShowBlock(const PixelBlock& block)
     const magnifier::Box screen { area.left, area.top, area.right - area.left,
         area.bottom - area.top };
     const int width = kGridPixels;
-    const int height = kGridPixels + m_toolkit.scaled(kCodeStrip);
+    const int strips = m_extra.empty() ? 1 : 2;
+    const int height = kGridPixels + strips * m_toolkit.scaled(kCodeStrip);
     const magnifier::Box box = magnifier::place(
         block.centreX, block.centreY, kRadius, m_toolkit.scaled(kClearance), width, height, screen);
     if (shown() && !(box == m_box))
@@ -138,8 +149,10 @@ void Win32Magnifier::ShowBlock(const PixelBlock& block)
 void Win32Magnifier::drawGrid(const PixelBlock& block)
 {
     // The DIB's pixels are xRRGGBB, as the grid draws them.
-    magnifier::drawGrid(block, kZoom, m_bits, kGridPixels);
-    m_code = toWide(Module1::colourCode(block.centre()));
+    magnifier::drawGrid(block, kZoom, m_bits, kGridPixels, m_sampleSide);
+    // The sample's code, which is the mean of the square rather than its centre's.
+    m_code = m_sample == Module1::kInvalidColour ? std::wstring()
+                                                 : toWide(Module1::colourCode(m_sample));
 }
 
 void Win32Magnifier::paint()
@@ -149,15 +162,22 @@ void Win32Magnifier::paint()
     RECT box;
     GetClientRect(m_window, &box);
     BitBlt(dc, 0, 0, kGridPixels, kGridPixels, m_gridDc, 0, 0, SRCCOPY);
-    RECT strip { 0, kGridPixels, box.right, box.bottom };
+    RECT strips { 0, kGridPixels, box.right, box.bottom };
     const HBRUSH brush = CreateSolidBrush(kStrip);
-    FillRect(dc, &strip, brush);
+    FillRect(dc, &strips, brush);
     DeleteObject(brush);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(255, 255, 255));
     const HGDIOBJ before = SelectObject(dc, m_toolkit.fonts().plain());
-    DrawTextW(dc, m_code.c_str(), int(m_code.size()), &strip,
+    const int stripHeight = m_toolkit.scaled(kCodeStrip);
+    RECT line { 0, kGridPixels, box.right, kGridPixels + stripHeight };
+    DrawTextW(dc, m_code.c_str(), int(m_code.size()), &line,
         DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    if (!m_extra.empty()) {
+        OffsetRect(&line, 0, stripHeight);
+        DrawTextW(dc, m_extra.c_str(), int(m_extra.size()), &line,
+            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
     SelectObject(dc, before);
     EndPaint(m_window, &ps);
 }

@@ -1,7 +1,8 @@
 // The magnifier on Windows: a topmost popup that takes neither the focus nor the mouse, showing
 // the block of screen pixels around the pointer at 8 x 8 device pixels each, with a light grid,
-// the centre framed, and the centre's code in a strip beneath. Placed by magnifier::place on the
-// pointer's monitor, in device pixels.
+// the sampled square framed, the sample's code in a strip beneath and, when the window has more
+// to say (the contrast), a second strip under that. Placed by magnifier::place on the pointer's
+// monitor, in device pixels.
 #pragma once
 
 #include "MagnifierPicture.h"
@@ -22,7 +23,7 @@ public:
     Win32Magnifier(const Win32Magnifier&) = delete;
     Win32Magnifier& operator=(const Win32Magnifier&) = delete;
 
-    void ShowBlock(const PixelBlock& block) override;
+    void ShowBlock(const PixelBlock& block, const ui::MagnifierNote& note) override;
     bool Covers(const magnifier::Box& pixels) const override;
     void PutAway() override;
 
@@ -43,6 +44,10 @@ private:
     std::uint32_t* m_bits = nullptr;
     std::vector<Module1::Colour> m_shown;
     std::wstring m_code;
+    // The note as last shown: the square framed, the colour whose code shows, the second line.
+    int m_sampleSide = 1;
+    Module1::Colour m_sample = 0;
+    std::wstring m_extra;
     std::int32_t m_centreX = 0;
     std::int32_t m_centreY = 0;
     magnifier::Box m_box;

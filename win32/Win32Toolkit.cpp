@@ -6,6 +6,7 @@
 #include "resource.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace win32 {
@@ -421,6 +422,35 @@ bool Win32Toolkit::ColDig(ui::Colour& colour)
         return false;
     colour = ui::Colour(choose.rgbResult & 0x00FFFFFF);
     return true;
+}
+
+// ---- the clipboard ----------------------------------------------------------------------------
+
+void Win32Toolkit::SetClipboardText(const std::string& text)
+{
+    const std::wstring wide = toWide(text);
+    const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
+    // Another program may hold the clipboard for a moment.
+    bool open = false;
+    for (int tries = 0; tries < 10 && !open; ++tries) {
+        open = OpenClipboard(m_form ? m_form->window() : nullptr) != FALSE;
+        if (!open)
+            Sleep(10);
+    }
+    if (!open)
+        return;
+    EmptyClipboard();
+    // The clipboard owns the memory once it has taken it.
+    if (const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+        void* data = GlobalLock(memory);
+        if (data) {
+            std::memcpy(data, wide.c_str(), bytes);
+            GlobalUnlock(memory);
+        }
+        if (!data || !SetClipboardData(CF_UNICODETEXT, memory))
+            GlobalFree(memory);
+    }
+    CloseClipboard();
 }
 
 } // namespace win32

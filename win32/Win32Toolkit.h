@@ -60,6 +60,7 @@ public:
 
     bool ColDig(ui::Colour& colour) override;
     void OfferScreenPicker(bool offered) override { m_screenPickerOffered = offered; }
+    void SetClipboardText(const std::string& text) override;
 
     void End() override;
 
