@@ -8,6 +8,7 @@
 #include "Twips.h"
 #include "mPlFile.h"
 
+#include <QClipboard>
 #include <QColorDialog>
 #include <QPaintEvent>
 #include <QRawFont>
@@ -480,10 +481,49 @@ private slots:
         QVERIFY(first != second);
     }
 
+    void aLongPasteOfAnyCharactersIsTakenAndTheWindowGoesOn_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::newRow("characters the field's font lacks") << 0x3042;
+        QTest::newRow("control characters") << 0x0001;
+        QTest::newRow("a code's own characters") << int('F');
+    }
+
+    void aLongPasteOfAnyCharactersIsTakenAndTheWindowGoesOn()
+    {
+        // A megabyte: the field keeps what a line edit keeps, its change runs once, it paints,
+        // and the window still answers and closes.
+        QFETCH(int, code);
+        const QChar character(code);
+        const auto w = makeWindow();
+        w->form()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w->form()));
+        QtTextField* field = w->TxtBGR_WEB(0);
+        QApplication::clipboard()->setText(QString(1 << 20, character));
+        field->setFocus();
+        field->selectAll();
+        QSignalSpy changes(field, &QLineEdit::textChanged);
+        field->paste();
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(field->text().size(), field->maxLength());
+        QVERIFY(field->text().startsWith(QString(8, character)));
+        field->repaint();
+        // The chain ran on what the field holds.
+        QCOMPARE(w->TxtBGR_WEB(2)->text(),
+            QString::fromStdString(
+                Module1::colourCode(Module1::ColMix(qtOf(w->logic().Lblckcol[0])->BackColor(),
+                    qtOf(w->logic().Lblckcol[1])->BackColor()))));
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, QStringLiteral("#102030"));
+        QCOMPARE(qtOf(w->logic().Lblckcol[0])->BackColor(), Module1::RGB(0x10, 0x20, 0x30));
+        w->form()->close();
+    }
+
     void aSampleRepaintsOnlyWhatItChanged_data()
     {
         QTest::addColumn<bool>("colourChanges");
-        QTest::newRow("a new colour repaints A's and C's swatch and code, the readout and the contrast")
+        QTest::newRow(
+            "a new colour repaints A's and C's swatch and code, the readout and the contrast")
             << true;
         QTest::newRow("the same colour again repaints nothing") << false;
     }
