@@ -166,6 +166,36 @@ private slots:
         expectPointerAndKeyboardFree();
     }
 
+    void theLastMoveOfAQuickOneIsAlwaysSampled()
+    {
+        // Onto a cell, one pixel right and back, as fast as the server takes it: whatever the
+        // events' timing, A ends on the cell the pointer ended on, with no further move.
+        std::vector<std::unique_ptr<SolidWindow>> cells;
+        for (int i = 0; i < 3; ++i) {
+            cells.push_back(std::make_unique<SolidWindow>(
+                QRect(900 + i, 650, 1, 1), QColor(40 + 90 * i, 200 - 70 * i, 17 * i)));
+            QVERIFY(cells.back()->isShown());
+        }
+        const auto cell
+            = [&](int i) { return valueFromQColor(cells[std::size_t(i)]->shownColour()); };
+        ImageControl* img = qtOf(m_window->logic().Img[0]);
+        const QPoint start = dropperSpot(0);
+        QVERIFY(fakeMotion(start.x(), start.y()));
+        QVERIFY(fakeButton(1, true));
+        QTRY_VERIFY(img->Picture().isNull());
+        for (int trial = 0; trial < 12; ++trial) {
+            QVERIFY(fakeMotion(900 + trial % 2, 650));
+            QVERIFY(fakeMotion(901 + trial % 2, 650));
+            QVERIFY(fakeMotion(900 + trial % 2, 650));
+            QTRY_COMPARE(qtOf(m_window->logic().Lblckcol[0])->BackColor(), cell(trial % 2));
+            QTest::qWait(120);
+            QCOMPARE(qtOf(m_window->logic().Lblckcol[0])->BackColor(), cell(trial % 2));
+            QCOMPARE(m_window->logic().ptCursor.x, 900 + trial % 2);
+        }
+        QVERIFY(fakeButton(1, false));
+        QTRY_VERIFY(!img->Picture().isNull());
+    }
+
     void aDoubleClickDraggedEndsOnItsRelease()
     {
         // The second press of a double-click, dragged and released: its release takes the pixel
