@@ -7,6 +7,7 @@
 #include "Translations.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -389,24 +390,33 @@ QtLine::QtLine(ItemHost& host, std::string name, const QColor& colour)
 
 void QtLine::paint(QPainter& painter) const { painter.fillRect(rect(), m_colour); }
 
-ItemHost::ItemHost(QWidget& widget)
+ItemHost::ItemHost(QWidget& widget, RepaintHolds& holds)
     : m_widget(widget)
+    , m_holds(holds)
 {
 }
 
-ItemHost::~ItemHost() = default;
+ItemHost::~ItemHost() { m_holds.forget(*this); }
+
+void RepaintHolds::release()
+{
+    if (m_holds == 0 || --m_holds > 0)
+        return;
+    for (ItemHost* host : std::exchange(m_waitingHosts, {}))
+        host->askWaitingRepaints();
+    // Qt posts no further request while it waits for the one swallowed: this one is it.
+    if (QWidget* window = std::exchange(m_heldWindow, nullptr))
+        QCoreApplication::postEvent(
+            window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+}
 
 void ItemHost::requestPaint(const QRect& rect)
 {
     if (rect.isEmpty())
         return;
-    if (!m_waitsKnown) {
-        m_waits = dynamic_cast<RepaintWaits*>(m_widget.window());
-        m_waitsKnown = true;
-    }
-    if (m_waits && m_waits->holdingRepaints()) {
+    if (m_holds.holding()) {
         if (m_waiting.isEmpty())
-            m_waits->waitToRepaint(*this);
+            m_holds.waitToRepaint(*this);
         m_waiting.append(rect);
         return;
     }

@@ -32,17 +32,25 @@ class QPainter;
 class QWidget;
 class ItemHost;
 
-// The window's hold on its repaints as its containers see it: while it holds them, the places
-// their items ask to repaint wait in the container, which asks for them all at once when the
-// window lets it.
-class RepaintWaits {
+// The window's hold on its repaints, one for the window, kept by the toolkit. While it holds
+// them, the places the containers' items ask to repaint wait in their containers, and the window's
+// own update request waits too; when the last hold ends they are all asked for at once.
+class RepaintHolds {
 public:
-    virtual bool holdingRepaints() const = 0;
-    // The container has places waiting; the window calls its askWaitingRepaints when the hold ends.
-    virtual void waitToRepaint(ItemHost& host) = 0;
+    void hold() { ++m_holds; }
+    void release();
+    bool holding() const { return m_holds > 0; }
+    // A container has places waiting: it is asked for them when the hold ends.
+    void waitToRepaint(ItemHost& host) { m_waitingHosts.push_back(&host); }
+    // A container that goes has nothing waiting any more.
+    void forget(ItemHost& host) { std::erase(m_waitingHosts, &host); }
+    // The window's update request, swallowed while held; asked for again when the hold ends.
+    void holdRequestOf(QWidget& window) { m_heldWindow = &window; }
 
-protected:
-    ~RepaintWaits() = default;
+private:
+    int m_holds = 0;
+    std::vector<ItemHost*> m_waitingHosts;
+    QPointer<QWidget> m_heldWindow;
 };
 
 // What every windowless control has: its place, visibility, state and tooltip, kept here rather
@@ -204,7 +212,7 @@ private:
 // its double-clicks and tooltips, top first.
 class ItemHost {
 public:
-    explicit ItemHost(QWidget& widget);
+    ItemHost(QWidget& widget, RepaintHolds& holds);
     virtual ~ItemHost();
     ItemHost(const ItemHost&) = delete;
     ItemHost& operator=(const ItemHost&) = delete;
@@ -255,9 +263,8 @@ private:
     };
     std::vector<Over> m_over;
     std::vector<QPointer<QWidget>> m_masked;
-    // The window's hold, looked up on the first repaint, and the places waiting for it.
-    RepaintWaits* m_waits = nullptr;
-    bool m_waitsKnown = false;
+    // The window's hold, and the places waiting for it to end.
+    RepaintHolds& m_holds;
     QVarLengthArray<QRect, 8> m_waiting;
 };
 

@@ -85,10 +85,10 @@ void QtControl::ZOrder()
         host->widgetRaised(&m_widget);
 }
 
-QtContainer::QtContainer(QWidget* parent, std::string name)
+QtContainer::QtContainer(QWidget* parent, std::string name, RepaintHolds& holds)
     : QWidget(parent)
     , QtControl(*this, std::move(name))
-    , ItemHost(static_cast<QWidget&>(*this))
+    , ItemHost(static_cast<QWidget&>(*this), holds)
 {
 }
 
@@ -157,10 +157,11 @@ void QtContainer::mouseDoubleClickEvent(QMouseEvent* event)
         QWidget::mouseDoubleClickEvent(event);
 }
 
-QtForm::QtForm(std::string name)
+QtForm::QtForm(std::string name, RepaintHolds& holds)
     : QWidget(nullptr)
     , QtControl(*this, std::move(name))
-    , ItemHost(static_cast<QWidget&>(*this))
+    , ItemHost(static_cast<QWidget&>(*this), holds)
+    , m_holds(holds)
 {
     // The window fills its own background, and only where no opaque item is about to be painted.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -200,19 +201,6 @@ void QtForm::OnQueryUnload(std::function<void()> handler) { m_queryUnload = std:
 
 void QtForm::OnHidden(std::function<void()> handler) { m_hidden = std::move(handler); }
 
-void QtForm::HoldRepaints() { ++m_repaintHolds; }
-
-void QtForm::ReleaseRepaints()
-{
-    if (m_repaintHolds == 0 || --m_repaintHolds > 0)
-        return;
-    for (ItemHost* host : std::exchange(m_waitingHosts, {}))
-        host->askWaitingRepaints();
-    // Qt posts no further request while it waits for the one swallowed: this one is it.
-    if (std::exchange(m_repaintHeld, false))
-        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
-}
-
 std::string QtForm::DesktopParentHandle() const
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -222,8 +210,8 @@ std::string QtForm::DesktopParentHandle() const
 
 bool QtForm::event(QEvent* event)
 {
-    if (event->type() == QEvent::UpdateRequest && m_repaintHolds > 0) {
-        m_repaintHeld = true;
+    if (event->type() == QEvent::UpdateRequest && m_holds.holding()) {
+        m_holds.holdRequestOf(*this);
         return true;
     }
     if (event->type() == QEvent::ToolTip && itemToolTip(static_cast<QHelpEvent*>(event)))

@@ -56,7 +56,7 @@ public:
 // that takes the focus shows it with a ring over all of them.
 class QtContainer : public QWidget, public QtControl, public ItemHost, public ui::Container {
 public:
-    QtContainer(QWidget* parent, std::string name);
+    QtContainer(QWidget* parent, std::string name, RepaintHolds& holds);
 
 protected:
     bool event(QEvent* event) override;
@@ -74,25 +74,17 @@ private:
 // The window, which paints its windowless controls beneath its child widgets. A close runs the
 // query-unload handler and then goes ahead; while repaints are held, Qt's update requests are
 // swallowed and one is posted when the last hold ends.
-class QtForm : public QWidget,
-               public QtControl,
-               public ItemHost,
-               public RepaintWaits,
-               public ui::Form {
+class QtForm : public QWidget, public QtControl, public ItemHost, public ui::Form {
     Q_OBJECT
 public:
-    explicit QtForm(std::string name);
+    QtForm(std::string name, RepaintHolds& holds);
 
     void SetCaption(const std::string& title) override;
     void SetClientArea(ui::Rect area) override;
     void SetTabOrder(const std::vector<ui::Control*>& order) override;
     void OnQueryUnload(std::function<void()> handler) override;
     void OnHidden(std::function<void()> handler) override;
-    void HoldRepaints() override;
-    void ReleaseRepaints() override;
     std::string DesktopParentHandle() const override;
-    bool holdingRepaints() const override { return m_repaintHolds > 0; }
-    void waitToRepaint(ItemHost& host) override { m_waitingHosts.push_back(&host); }
 
 protected:
     bool event(QEvent* event) override;
@@ -106,9 +98,7 @@ protected:
 private:
     std::function<void()> m_queryUnload;
     std::function<void()> m_hidden;
-    int m_repaintHolds = 0;
-    bool m_repaintHeld = false;
-    std::vector<ItemHost*> m_waitingHosts;
+    RepaintHolds& m_holds;
 };
 
 // A code field. Qt's textChanged is the Change: raised inside setText, and only for a new text.

@@ -53,7 +53,7 @@ QtToolkit::~QtToolkit() = default;
 
 ui::Form* QtToolkit::CreateForm(const std::string& name)
 {
-    m_form = std::make_unique<QtForm>(name);
+    m_form = std::make_unique<QtForm>(name, m_repaints);
     m_form->setWindowIcon(windowIcon());
     m_form->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
         | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -69,12 +69,12 @@ ui::Form* QtToolkit::CreateForm(const std::string& name)
 
 ui::Container* QtToolkit::CreateFrame(ui::Container* parent, const std::string& name)
 {
-    return new QtContainer(widgetOf(parent), name);
+    return new QtContainer(widgetOf(parent), name, m_repaints);
 }
 
 ui::Container* QtToolkit::CreatePictureBox(ui::Container* parent, const std::string& name)
 {
-    auto* box = new QtContainer(widgetOf(parent), name);
+    auto* box = new QtContainer(widgetOf(parent), name, m_repaints);
     box->setFocusPolicy(Qt::TabFocus);
     return box;
 }

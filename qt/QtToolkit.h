@@ -5,6 +5,7 @@
 // The toolkit owns the window and through it every control; it outlives the logic built on it.
 #pragma once
 
+#include "Items.h"
 #include "Toolkit.h"
 
 #include <QFont>
@@ -50,6 +51,8 @@ public:
     std::unique_ptr<ui::Magnifier> CreateMagnifier() override;
 
     void DoEvents(ui::PendingEvents which = ui::PendingEvents::All) override;
+    void HoldRepaints() override { m_repaints.hold(); }
+    void ReleaseRepaints() override { m_repaints.release(); }
     bool ProcessingPendingEvents() const override { return m_pendingDepth > 0; }
 
     void SetApplicationPointer(ui::Picture picture) override;
@@ -62,6 +65,8 @@ public:
     void End() override;
 
 private:
+    // Declared first, so it outlives the window and its containers.
+    RepaintHolds m_repaints;
     std::unique_ptr<QtForm> m_form;
     int m_pendingDepth = 0;
 };

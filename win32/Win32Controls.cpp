@@ -370,10 +370,6 @@ HWND FormControl::focus() const
     return m_lastFocus;
 }
 
-void FormControl::HoldRepaints() { m_toolkit.holdRepaints(); }
-
-void FormControl::ReleaseRepaints() { m_toolkit.releaseRepaints(); }
-
 void FormControl::close(bool endSession)
 {
     if (m_closing)

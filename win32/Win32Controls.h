@@ -114,8 +114,6 @@ public:
         m_queryUnload = std::move(handler);
     }
     void OnHidden(std::function<void()> handler) override { m_hidden = std::move(handler); }
-    void HoldRepaints() override;
-    void ReleaseRepaints() override;
     std::string DesktopParentHandle() const override { return {}; }
 
     bool handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;

@@ -280,7 +280,7 @@ void Win32Toolkit::stopRedraw(HWND window)
         SendMessageW(window, WM_SETREDRAW, FALSE, 0);
 }
 
-void Win32Toolkit::releaseRepaints()
+void Win32Toolkit::ReleaseRepaints()
 {
     if (m_holds == 0 || --m_holds > 0)
         return;

@@ -89,10 +89,10 @@ public:
     void keep(std::unique_ptr<ControlBase> control);
     HWND containerWindow(ui::Container* container) const;
     void setToolTip(HWND control, const std::wstring& text);
-    // Repaints asked for while the form holds them wait until the hold ends.
+    // Repaints asked for while the window holds them wait until the hold ends.
     bool repaintsHeld() const { return m_holds > 0; }
-    void holdRepaints() { ++m_holds; }
-    void releaseRepaints();
+    void HoldRepaints() override { ++m_holds; }
+    void ReleaseRepaints() override;
     void invalidate(HWND window);
     // A system control whose own repaints are stopped until the hold ends.
     void stopRedraw(HWND window);

@@ -440,33 +440,25 @@ void Frmmain::Img_MouseDown(int index, int button)
 // A sample processes pending events, which would repaint the window once or more inside every
 // sample; the window is painted once, after the sample, instead. The readout is written once
 // too, and a pick given up inside the sample is restored after it.
-class Frmmain::SampleHold {
-public:
-    explicit SampleHold(Frmmain& window)
-        : m_window(window)
-        , m_repaints(*window.Me)
-    {
-        ++m_window.m_samplesRunning;
-    }
-    ~SampleHold()
-    {
-        if (--m_window.m_samplesRunning > 0)
-            return;
-        if (const auto channels = std::exchange(m_window.m_heldChannels, std::nullopt))
-            m_window.showChannels((*channels)[0], (*channels)[1], (*channels)[2]);
-        if (std::exchange(m_window.m_contrastDue, false))
-            m_window.contrastChanged();
-        if (const auto area = std::exchange(m_window.m_restoreAfterSample, std::nullopt))
-            m_window.restore(*area);
-    }
-    SampleHold(const SampleHold&) = delete;
-    SampleHold& operator=(const SampleHold&) = delete;
+void Frmmain::beginSample()
+{
+    ++m_samplesRunning;
+    m_toolkit.HoldRepaints();
+}
 
-private:
-    Frmmain& m_window;
-    // Released after the readout and a restore are written, so they are in the one repaint.
-    ui::RepaintHold m_repaints;
-};
+void Frmmain::endSample()
+{
+    // Written before the hold ends, so they are in the one repaint it then asks for.
+    if (--m_samplesRunning == 0) {
+        if (const auto channels = std::exchange(m_heldChannels, std::nullopt))
+            showChannels((*channels)[0], (*channels)[1], (*channels)[2]);
+        if (std::exchange(m_contrastDue, false))
+            contrastChanged();
+        if (const auto area = std::exchange(m_restoreAfterSample, std::nullopt))
+            restore(*area);
+    }
+    m_toolkit.ReleaseRepaints();
+}
 
 void Frmmain::Img_MouseMove(int index, int button)
 {
@@ -487,7 +479,13 @@ void Frmmain::sampleAtPointer(int index)
     // Only the lifted dropper samples: not after Escape, though the button is still held.
     if (index != m_lifted || m_screen->pickWay() != PickWay::Live)
         return;
-    const SampleHold hold(*this);
+    beginSample();
+    readSampleAtPointer(index);
+    endSample();
+}
+
+void Frmmain::readSampleAtPointer(int index)
+{
     const ScreenDC dc(*m_screen);
     if (!m_screen->GetCursorPos(ptCursor))
         return;
@@ -569,13 +567,17 @@ void Frmmain::sampleLater()
     const auto last = std::exchange(m_sampleAtRelease, std::nullopt);
     if (!last)
         return;
-    const SampleHold hold(*this);
-    const ScreenDC dc(*m_screen);
-    const Colour colour = m_screen->GetPixel(dc.get(), last->at.x, last->at.y);
+    Colour colour = Module1::kInvalidColour;
+    {
+        const ScreenDC dc(*m_screen);
+        colour = m_screen->GetPixel(dc.get(), last->at.x, last->at.y);
+    }
     if (colour == Module1::kInvalidColour)
         return;
+    beginSample();
     ptCursor = last->at;
     takeSample(last->index, colour);
+    endSample();
 }
 
 void Frmmain::takeSample(int index, Colour colour)
@@ -601,8 +603,9 @@ void Frmmain::pickOnDesktop(int index)
         Img[std::size_t(index)]->SetPicture(Imgbak->GetPicture());
         // Exactly what a drag's last sample does; a cancelled or failed pick changes nothing.
         if (colour) {
-            const SampleHold hold(*this);
+            beginSample();
             takeSample(index, *colour);
+            endSample();
         }
     });
 }

@@ -126,8 +126,12 @@ private:
     void sampleAtPointer(int index);
     // One sample of a dropper: the colour goes into its slot through the change chain.
     void takeSample(int index, Module1::Colour colour);
-    // Holds repaints and the readout from construction to destruction, nested ones included.
-    class SampleHold;
+    // A sample's start and end: repaints are held between them, and the readout, the contrast
+    // and a restore that the sample's events asked for are written at the outermost end.
+    void beginSample();
+    void endSample();
+    // The body of sampleAtPointer, between the two.
+    void readSampleAtPointer(int index);
     // A sample that had to wait for the magnifier to leave the pixels it needs.
     void sampleLater();
     // A new pick or a dropper put down: no waiting sample is taken any more.

@@ -206,9 +206,6 @@ public:
     virtual void OnQueryUnload(std::function<void()> handler) = 0;
     // The window is minimised or hidden: a dragged dropper will not see its button go up.
     virtual void OnHidden(std::function<void()> handler) = 0;
-    // Repaints asked for while held wait until the hold ends, and then happen once. Holds nest.
-    virtual void HoldRepaints() = 0;
-    virtual void ReleaseRepaints() = 0;
     // The handle the desktop's colour picker is parented to ("x11:3a00007"), or empty.
     virtual std::string DesktopParentHandle() const = 0;
 };
@@ -281,6 +278,11 @@ public:
     // Whether DoEvents is working off the queue right now.
     virtual bool ProcessingPendingEvents() const = 0;
 
+    // The window's repaints asked for while held wait until the hold ends, and then happen once.
+    // Holds nest.
+    virtual void HoldRepaints() = 0;
+    virtual void ReleaseRepaints() = 0;
+
     // The application pointer: the picture with its hot spot on the arrow's tip, or the default.
     virtual void SetApplicationPointer(Picture picture) = 0;
     virtual void ResetApplicationPointer() = 0;
@@ -295,22 +297,6 @@ public:
 
     // Ends the program once the current event has been handled.
     virtual void End() = 0;
-};
-
-// Holds a form's repaints for as long as it lives.
-class RepaintHold {
-public:
-    explicit RepaintHold(Form& form)
-        : m_form(form)
-    {
-        m_form.HoldRepaints();
-    }
-    ~RepaintHold() { m_form.ReleaseRepaints(); }
-    RepaintHold(const RepaintHold&) = delete;
-    RepaintHold& operator=(const RepaintHold&) = delete;
-
-private:
-    Form& m_form;
 };
 
 } // namespace ui

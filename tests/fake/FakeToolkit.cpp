@@ -87,12 +87,6 @@ void Image::key(ui::Key key, bool shift)
         m_key(key, shift);
 }
 
-void Form::ReleaseRepaints()
-{
-    if (--holds == 0)
-        ++heldRepaints;
-}
-
 Timer::Timer(Toolkit& toolkit, int milliseconds, std::function<void()> elapsed)
     : interval(milliseconds)
     , m_toolkit(toolkit)

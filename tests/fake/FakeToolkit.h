@@ -257,8 +257,6 @@ public:
         m_queryUnload = std::move(handler);
     }
     void OnHidden(std::function<void()> handler) override { m_hidden = std::move(handler); }
-    void HoldRepaints() override { ++holds; }
-    void ReleaseRepaints() override;
     std::string DesktopParentHandle() const override { return "fake:1"; }
 
     // The close box, or any other request to close.
@@ -277,9 +275,6 @@ public:
     std::string caption;
     ui::Rect clientArea;
     std::vector<ui::Control*> tabOrder;
-    // Holds open now, and the repaints made when the last one ended.
-    int holds = 0;
-    int heldRepaints = 0;
     ui::Control* focus = nullptr;
 
 private:
@@ -350,6 +345,12 @@ public:
     std::unique_ptr<ui::Magnifier> CreateMagnifier() override;
 
     void DoEvents(ui::PendingEvents which) override;
+    void HoldRepaints() override { ++holds; }
+    void ReleaseRepaints() override
+    {
+        if (--holds == 0)
+            ++heldRepaints;
+    }
     bool ProcessingPendingEvents() const override { return m_processing; }
     void SetApplicationPointer(ui::Picture picture) override { pointer = picture; }
     void ResetApplicationPointer() override { pointer = ui::Picture::None; }
@@ -380,6 +381,9 @@ public:
     void advance(long milliseconds);
 
     ui::Picture pointer = ui::Picture::None;
+    // Holds of the window's repaints open now, and the repaints made when the last one ended.
+    int holds = 0;
+    int heldRepaints = 0;
     ui::Image* captured = nullptr;
     bool screenPickerOffered = true;
     std::string clipboard;

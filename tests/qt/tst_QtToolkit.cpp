@@ -79,18 +79,18 @@ private slots:
 
         PaintCounter counter("Label1");
         for (int i = 0; i < holds; ++i)
-            form->HoldRepaints();
+            toolkit.HoldRepaints();
         for (int i = 0; i < changes; ++i) {
             label->SetCaption("change " + std::to_string(i));
             settle();
         }
         QCOMPARE(counter.paints, 0);
         for (int i = 1; i < holds; ++i) {
-            form->ReleaseRepaints();
+            toolkit.ReleaseRepaints();
             settle();
             QCOMPARE(counter.paints, 0);
         }
-        form->ReleaseRepaints();
+        toolkit.ReleaseRepaints();
         settle();
         QCOMPARE(counter.paints, paintsAfter);
 

@@ -312,24 +312,24 @@ TEST_F(WindowTest, OnlyTheLeftButtonAloneLiftsAndSamples)
 TEST_F(WindowTest, ASampleHoldsRepaintsAndTheReadoutUntilItEnds)
 {
     Frmmain& w = open();
-    auto& form = m_kit->form();
+    fake::Toolkit& kit = *m_kit;
     int holdsSeen = -1;
     std::string readoutSeen;
     m_screen->pixelAt = [&](std::int32_t, std::int32_t) {
-        holdsSeen = form.holds;
+        holdsSeen = kit.holds;
         return RGB(1, 2, 3);
     };
     // An event the sample works off: the readout is not written yet inside the sample.
     dropper(0).press();
     const std::string before = readout();
     m_kit->post([&] { readoutSeen = readout(); }, false);
-    const int repaints = form.heldRepaints;
+    const int repaints = kit.heldRepaints;
     dropper(0).move();
     EXPECT_GT(holdsSeen, 0);
     EXPECT_EQ(readoutSeen, before);
     // Released once, the readout written before the one repaint.
-    EXPECT_EQ(form.holds, 0);
-    EXPECT_EQ(form.heldRepaints, repaints + 1);
+    EXPECT_EQ(kit.holds, 0);
+    EXPECT_EQ(kit.heldRepaints, repaints + 1);
     const Colour mix = w.Lblckcol[2]->BackColor();
     int red = 0;
     int green = 0;
@@ -839,7 +839,7 @@ TEST_F(WindowTest, WhereTheDesktopPicksAPressAsksItOnce)
     dropper(0).press();
     m_screen->answer(std::nullopt);
     EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(1, 255, 0));
-    EXPECT_EQ(m_kit->form().holds, 0);
+    EXPECT_EQ(m_kit->holds, 0);
 }
 
 TEST_F(WindowTest, ASecondPressOnTheLiftedDropperGivesTheDesktopPickUp)
