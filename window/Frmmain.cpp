@@ -1,6 +1,7 @@
 #include "Frmmain.h"
 
 #include "BlockMean.h"
+#include "CodeText.h"
 #include "Contrast.h"
 #include "CopyForms.h"
 #include "Module1.h"
@@ -131,45 +132,13 @@ void writePendingOnExit()
     }
 }
 
-// The code points of UTF-8 text, each as one Latin-1 byte, or '?' for any outside Latin-1 (two
-// for one beyond the 16-bit range, as a 16-bit string holds it): the fixed positions of the RGB(
-// form count characters, and no field accepts '?'.
-std::string latin1(std::string_view utf8)
-{
-    std::string bytes;
-    bytes.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t point = lead;
-        if (length > 1) {
-            point = lead & (0x3F >> (length - 1));
-            for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k)
-                point = (point << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        }
-        if (point < 0x100)
-            bytes += char(point);
-        else
-            bytes.append(point > 0xFFFF ? 2 : 1, '?');
-        i += length;
-    }
-    return bytes;
-}
-
-// The length of UTF-8 text in characters, as a selection counts them.
-int characterCount(std::string_view utf8)
-{
-    return int(std::count_if(utf8.begin(), utf8.end(),
-        [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 // One Change of a colour field: the colour its text parses to, missing channels as zeros.
 Colour parsedColour(const ui::TextField& field)
 {
     std::int32_t red = 0;
     std::int32_t green = 0;
     std::int32_t blue = 0;
-    Module1::ColFromText(latin1(field.Text()), blue, green, red);
+    Module1::ColFromText(CodeText::latin1(field.Text()), blue, green, red);
     return Module1::RGB(red, green, blue);
 }
 
@@ -353,7 +322,7 @@ void Frmmain::setFocusOrder()
     Me->SetTabOrder(order);
     TxtBGR_WEB[kSlotA]->SetFocus();
     // A code typed at once replaces the one shown.
-    TxtBGR_WEB[kSlotA]->SetSel(0, characterCount(TxtBGR_WEB[kSlotA]->Text()));
+    TxtBGR_WEB[kSlotA]->SetSel(0, CodeText::characterCount(TxtBGR_WEB[kSlotA]->Text()));
 }
 
 void Frmmain::wireHandlers()
@@ -832,7 +801,7 @@ void Frmmain::ColToText(Colour value, ui::TextField& field)
         field.SetText(code);
     // A code written into the field the user types in is selected, so a code typed next
     // replaces it.
-    const int length = characterCount(code);
+    const int length = CodeText::characterCount(code);
     if (field.HasFocus() && (field.SelStart() != 0 || field.SelLength() != length))
         field.SetSel(0, length);
     showChannels(red, green, blue);
@@ -946,7 +915,7 @@ void Frmmain::storeSlot(int row, int slot)
 void Frmmain::SelectSavText(int index)
 {
     ui::TextField& field = *TxtsavCol(index);
-    field.SetSel(0, characterCount(field.Text()));
+    field.SetSel(0, CodeText::characterCount(field.Text()));
     field.SetFocus();
 }
 
