@@ -4,14 +4,13 @@
 #include "CodeText.h"
 #include "Contrast.h"
 #include "CopyForms.h"
+#include "FavouritesSaver.h"
 #include "Module1.h"
 #include "Twips.h"
 #include "mPlFile.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -83,55 +82,6 @@ const char* const kPaletteTip = "Double-click, or press Enter, to change this co
 constexpr int kFavouriteRows = mPlFile::kFavouriteCount;
 constexpr int kPaletteSwatches = 28;
 
-// Favourites changed but not yet written. Kept apart from the window, so that a program ended by
-// exit() (the X server going away) can still write them on its way out.
-std::optional<mPlFile::tLiked> s_pendingSave;
-// Whether the folder favourites are written to is the user's data directory, made when the first
-// save needs it. The program's own folder is never made: one removed while the program runs
-// stays removed, and the save says so.
-bool s_makeSaveFolder = false;
-std::string s_saveFailure;
-// A favourites file that could not be read, told beside the save's outcome for the whole run: the
-// user has a kept copy to look for.
-std::string s_unreadableNotice;
-const char* const kUnreadablePrefix = "Favourites file unreadable: ";
-
-bool writeFavourites(const mPlFile::tLiked& record)
-{
-    if (s_makeSaveFolder) {
-        std::error_code error;
-        if (!Places::makeFavouritesFolder(mPlFile::strAppPath, error)) {
-            s_saveFailure
-                = "cannot make the folder " + mPlFile::strAppPath.string() + ": " + error.message();
-            return false;
-        }
-    }
-    mPlFile::gLiked = record;
-    const bool saved = mPlFile::SaveLiked(mPlFile::strAppPath);
-    if (const std::string& kept = mPlFile::lastSaveNotice().message; !kept.empty()) {
-        s_unreadableNotice = kUnreadablePrefix + kept + ".";
-        std::fprintf(stderr, "quorvel: %s\n", kept.c_str());
-    }
-    if (saved)
-        return true;
-    s_saveFailure = mPlFile::lastSaveError().message;
-    return false;
-}
-
-// Said on standard error where no window can show it: at the close and on the way out.
-void reportUnsaved()
-{
-    std::fprintf(stderr, "quorvel: favourites not saved: %s\n", s_saveFailure.c_str());
-}
-
-void writePendingOnExit()
-{
-    if (const auto record = std::exchange(s_pendingSave, std::nullopt)) {
-        if (!writeFavourites(*record))
-            reportUnsaved();
-    }
-}
-
 // One Change of a colour field: the colour its text parses to, missing channels as zeros.
 Colour parsedColour(const ui::TextField& field)
 {
@@ -181,32 +131,29 @@ Frmmain::Frmmain(ui::Toolkit& toolkit, std::unique_ptr<Screen> screen,
         toolkit.CreateLabel(Me, "LblContrast1", ui::LabelStyle::Readout) }
     , m_toolkit(toolkit)
     , m_screen(std::move(screen))
-    , m_saveTimer(toolkit.CreateTimer(kSaveDelayMs, [this] { saveFavourites(); }))
     , m_magnifier(toolkit.CreateMagnifier())
     , m_resample(toolkit.CreateTimer(ui::Magnifier::kSettleMs, [this] { sampleLater(); }))
     , m_contrastTimer(toolkit.CreateTimer(kContrastFrameMs, [this] { showContrast(); }))
 {
-    static const bool exitHook = std::atexit(writePendingOnExit) == 0;
-    (void)exitHook;
     const Places::FavouritesPlaces places = Places::favouritesPlaces(programDir, dataDir);
-    mPlFile::strAppPath = places.saveTo;
-    s_makeSaveFolder = places.saveTo != programDir;
+    // The program's own folder is never made: one removed while the program runs stays removed.
+    m_saver = std::make_unique<FavouritesSaver>(
+        toolkit, places.saveTo, places.saveTo != programDir, [this] { showSaveResult(); });
     m_loadFrom = places.loadFrom;
-    s_unreadableNotice.clear();
     createControls();
     wireHandlers();
     Form_Load();
     describeControls();
-    showSaveResult(true);
+    showSaveResult();
     setFocusOrder();
     m_screen->onPickWayChanged([this] { showPickWay(); });
     showPickWay();
     m_loaded = true;
 }
 
-Frmmain::~Frmmain() { writePendingOnExit(); }
+Frmmain::~Frmmain() = default;
 
-void Frmmain::writePendingNow() { writePendingOnExit(); }
+void Frmmain::writePendingNow() { FavouritesSaver::writePendingNow(); }
 
 void Frmmain::createControls()
 {
@@ -404,6 +351,7 @@ void Frmmain::Img_MouseDown(int index, int button)
     Img[std::size_t(index)]->SetPicture(ui::Picture::None);
     Img[std::size_t(index)]->SetCapture();
     m_lifted = index;
+    m_saver->setHeld(true);
 }
 
 // A sample processes pending events, which would repaint the window once or more inside every
@@ -617,6 +565,7 @@ void Frmmain::putDown(int index)
     if (index == m_lifted) {
         m_lifted = -1;
         m_liftedByKeyboard = false;
+        m_saver->setHeld(false);
     }
     if (m_contrastTimer->Active()) {
         m_contrastTimer->Stop();
@@ -837,12 +786,8 @@ std::vector<Colour> Frmmain::loadSavedColours(const std::filesystem::path& loadF
             { mPlFile::gLiked.strCol.begin(), mPlFile::gLiked.strCol.begin() + kFavouriteRows });
         return lngSaved;
     }
-    if (const std::string& problem = mPlFile::lastLoadProblem(); !problem.empty()) {
-        s_unreadableNotice = kUnreadablePrefix + problem + ". The default colours are shown"
-            + (loadFrom == mPlFile::strAppPath
-                    ? "; the file is kept beside itself before it is written over."
-                    : ".");
-    }
+    if (const std::string& problem = mPlFile::lastLoadProblem(); !problem.empty())
+        m_saver->loadFailed(problem, loadFrom);
     std::vector<std::string> known;
     for (int k = 0; k < kFavouriteRows; ++k) {
         lngSaved.push_back(Module1::RGB(20 + 2 * k, 255, 128));
@@ -937,48 +882,19 @@ void Frmmain::favouritesChanged()
 {
     if (!m_loaded || m_closed)
         return;
-    s_pendingSave = favouritesRecord(false);
-    m_saveTimer->Start();
+    m_saver->changed(favouritesRecord(false));
 }
 
-void Frmmain::saveFavourites()
+void Frmmain::showSaveResult()
 {
-    // Not in the middle of a drag: the write waits for the dropper to be put down, though not
-    // for ever, should a dropper stay lifted.
-    if (m_toolkit.ProcessingPendingEvents()
-        || (m_lifted >= 0 && m_savesPostponed < kMostSavesPostponed)) {
-        if (m_lifted >= 0)
-            ++m_savesPostponed;
-        m_saveTimer->Start();
-        return;
-    }
-    m_savesPostponed = 0;
-    if (!s_pendingSave)
-        return;
-    const bool saved = writeFavourites(*s_pendingSave);
-    if (saved)
-        s_pendingSave.reset();
-    showSaveResult(saved);
-}
-
-void Frmmain::showSaveResult(bool saved)
-{
-    std::string text = saved ? std::string() : "Favourites not saved: " + s_saveFailure;
-    if (!s_unreadableNotice.empty())
-        text += (text.empty() ? "" : " ") + s_unreadableNotice;
+    const std::string text = m_saver->notice();
     unsavedMark->SetToolTipText(text);
     unsavedMark->SetVisible(!text.empty());
 }
 
 void Frmmain::QueryUnload()
 {
-    m_saveTimer->Stop();
-    const mPlFile::tLiked liked = favouritesRecord(true);
-    s_pendingSave.reset();
-    const bool saved = writeFavourites(liked);
-    if (!saved)
-        reportUnsaved();
-    showSaveResult(saved);
+    m_saver->saveNow([this] { return favouritesRecord(true); });
 }
 
 // ---- Palette -----------------------------------------------------------------------------------
