@@ -3,6 +3,8 @@
 #include "CodeText.h"
 #include "Module1.h"
 
+#include "TableRows.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,15 +15,6 @@
 using namespace std::string_literals;
 
 namespace {
-
-template <typename Row>
-requires requires(const Row& row) { row.name; }
-void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
-
-template <typename Row> std::string rowName(const testing::TestParamInfo<Row>& info)
-{
-    return info.param.name;
-}
 
 struct Latin1Case {
     const char* name;
