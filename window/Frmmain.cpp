@@ -1,16 +1,16 @@
 #include "Frmmain.h"
 
 #include "BlockMean.h"
+#include "CodeText.h"
 #include "Contrast.h"
 #include "CopyForms.h"
+#include "FavouritesSaver.h"
 #include "Module1.h"
 #include "Twips.h"
 #include "mPlFile.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -82,94 +82,13 @@ const char* const kPaletteTip = "Double-click, or press Enter, to change this co
 constexpr int kFavouriteRows = mPlFile::kFavouriteCount;
 constexpr int kPaletteSwatches = 28;
 
-// Favourites changed but not yet written. Kept apart from the window, so that a program ended by
-// exit() (the X server going away) can still write them on its way out.
-std::optional<mPlFile::tLiked> s_pendingSave;
-// Whether the folder favourites are written to is the user's data directory, made when the first
-// save needs it. The program's own folder is never made: one removed while the program runs
-// stays removed, and the save says so.
-bool s_makeSaveFolder = false;
-std::string s_saveFailure;
-// A favourites file that could not be read, told beside the save's outcome for the whole run: the
-// user has a kept copy to look for.
-std::string s_unreadableNotice;
-const char* const kUnreadablePrefix = "Favourites file unreadable: ";
-
-bool writeFavourites(const mPlFile::tLiked& record)
-{
-    if (s_makeSaveFolder) {
-        std::error_code error;
-        if (!Places::makeFavouritesFolder(mPlFile::strAppPath, error)) {
-            s_saveFailure
-                = "cannot make the folder " + mPlFile::strAppPath.string() + ": " + error.message();
-            return false;
-        }
-    }
-    mPlFile::gLiked = record;
-    const bool saved = mPlFile::SaveLiked(mPlFile::strAppPath);
-    if (const std::string& kept = mPlFile::lastSaveNotice().message; !kept.empty()) {
-        s_unreadableNotice = kUnreadablePrefix + kept + ".";
-        std::fprintf(stderr, "quorvel: %s\n", kept.c_str());
-    }
-    if (saved)
-        return true;
-    s_saveFailure = mPlFile::lastSaveError().message;
-    return false;
-}
-
-// Said on standard error where no window can show it: at the close and on the way out.
-void reportUnsaved()
-{
-    std::fprintf(stderr, "quorvel: favourites not saved: %s\n", s_saveFailure.c_str());
-}
-
-void writePendingOnExit()
-{
-    if (const auto record = std::exchange(s_pendingSave, std::nullopt)) {
-        if (!writeFavourites(*record))
-            reportUnsaved();
-    }
-}
-
-// The code points of UTF-8 text, each as one Latin-1 byte, or '?' for any outside Latin-1 (two
-// for one beyond the 16-bit range, as a 16-bit string holds it): the fixed positions of the RGB(
-// form count characters, and no field accepts '?'.
-std::string latin1(std::string_view utf8)
-{
-    std::string bytes;
-    bytes.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t point = lead;
-        if (length > 1) {
-            point = lead & (0x3F >> (length - 1));
-            for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k)
-                point = (point << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        }
-        if (point < 0x100)
-            bytes += char(point);
-        else
-            bytes.append(point > 0xFFFF ? 2 : 1, '?');
-        i += length;
-    }
-    return bytes;
-}
-
-// The length of UTF-8 text in characters, as a selection counts them.
-int characterCount(std::string_view utf8)
-{
-    return int(std::count_if(utf8.begin(), utf8.end(),
-        [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 // One Change of a colour field: the colour its text parses to, missing channels as zeros.
 Colour parsedColour(const ui::TextField& field)
 {
     std::int32_t red = 0;
     std::int32_t green = 0;
     std::int32_t blue = 0;
-    Module1::ColFromText(latin1(field.Text()), blue, green, red);
+    Module1::ColFromText(CodeText::latin1(field.Text()), blue, green, red);
     return Module1::RGB(red, green, blue);
 }
 
@@ -212,32 +131,29 @@ Frmmain::Frmmain(ui::Toolkit& toolkit, std::unique_ptr<Screen> screen,
         toolkit.CreateLabel(Me, "LblContrast1", ui::LabelStyle::Readout) }
     , m_toolkit(toolkit)
     , m_screen(std::move(screen))
-    , m_saveTimer(toolkit.CreateTimer(kSaveDelayMs, [this] { saveFavourites(); }))
     , m_magnifier(toolkit.CreateMagnifier())
     , m_resample(toolkit.CreateTimer(ui::Magnifier::kSettleMs, [this] { sampleLater(); }))
     , m_contrastTimer(toolkit.CreateTimer(kContrastFrameMs, [this] { showContrast(); }))
 {
-    static const bool exitHook = std::atexit(writePendingOnExit) == 0;
-    (void)exitHook;
     const Places::FavouritesPlaces places = Places::favouritesPlaces(programDir, dataDir);
-    mPlFile::strAppPath = places.saveTo;
-    s_makeSaveFolder = places.saveTo != programDir;
+    // The program's own folder is never made: one removed while the program runs stays removed.
+    m_saver = std::make_unique<FavouritesSaver>(
+        toolkit, places.saveTo, places.saveTo != programDir, [this] { showSaveResult(); });
     m_loadFrom = places.loadFrom;
-    s_unreadableNotice.clear();
     createControls();
     wireHandlers();
     Form_Load();
     describeControls();
-    showSaveResult(true);
+    showSaveResult();
     setFocusOrder();
     m_screen->onPickWayChanged([this] { showPickWay(); });
     showPickWay();
     m_loaded = true;
 }
 
-Frmmain::~Frmmain() { writePendingOnExit(); }
+Frmmain::~Frmmain() = default;
 
-void Frmmain::writePendingNow() { writePendingOnExit(); }
+void Frmmain::writePendingNow() { FavouritesSaver::writePendingNow(); }
 
 void Frmmain::createControls()
 {
@@ -353,7 +269,7 @@ void Frmmain::setFocusOrder()
     Me->SetTabOrder(order);
     TxtBGR_WEB[kSlotA]->SetFocus();
     // A code typed at once replaces the one shown.
-    TxtBGR_WEB[kSlotA]->SetSel(0, characterCount(TxtBGR_WEB[kSlotA]->Text()));
+    TxtBGR_WEB[kSlotA]->SetSel(0, CodeText::characterCount(TxtBGR_WEB[kSlotA]->Text()));
 }
 
 void Frmmain::wireHandlers()
@@ -435,6 +351,7 @@ void Frmmain::Img_MouseDown(int index, int button)
     Img[std::size_t(index)]->SetPicture(ui::Picture::None);
     Img[std::size_t(index)]->SetCapture();
     m_lifted = index;
+    m_saver->setHeld(true);
 }
 
 // A sample processes pending events, which would repaint the window once or more inside every
@@ -651,6 +568,7 @@ void Frmmain::putDown(int index)
     if (index == m_lifted) {
         m_lifted = -1;
         m_liftedByKeyboard = false;
+        m_saver->setHeld(false);
     }
     if (m_contrastTimer->Active()) {
         m_contrastTimer->Stop();
@@ -835,7 +753,7 @@ void Frmmain::ColToText(Colour value, ui::TextField& field)
         field.SetText(code);
     // A code written into the field the user types in is selected, so a code typed next
     // replaces it.
-    const int length = characterCount(code);
+    const int length = CodeText::characterCount(code);
     if (field.HasFocus() && (field.SelStart() != 0 || field.SelLength() != length))
         field.SetSel(0, length);
     showChannels(red, green, blue);
@@ -871,12 +789,8 @@ std::vector<Colour> Frmmain::loadSavedColours(const std::filesystem::path& loadF
             { mPlFile::gLiked.strCol.begin(), mPlFile::gLiked.strCol.begin() + kFavouriteRows });
         return lngSaved;
     }
-    if (const std::string& problem = mPlFile::lastLoadProblem(); !problem.empty()) {
-        s_unreadableNotice = kUnreadablePrefix + problem + ". The default colours are shown"
-            + (loadFrom == mPlFile::strAppPath
-                    ? "; the file is kept beside itself before it is written over."
-                    : ".");
-    }
+    if (const std::string& problem = mPlFile::lastLoadProblem(); !problem.empty())
+        m_saver->loadFailed(problem, loadFrom);
     std::vector<std::string> known;
     for (int k = 0; k < kFavouriteRows; ++k) {
         lngSaved.push_back(Module1::RGB(20 + 2 * k, 255, 128));
@@ -949,7 +863,7 @@ void Frmmain::storeSlot(int row, int slot)
 void Frmmain::SelectSavText(int index)
 {
     ui::TextField& field = *TxtsavCol(index);
-    field.SetSel(0, characterCount(field.Text()));
+    field.SetSel(0, CodeText::characterCount(field.Text()));
     field.SetFocus();
 }
 
@@ -971,48 +885,19 @@ void Frmmain::favouritesChanged()
 {
     if (!m_loaded || m_closed)
         return;
-    s_pendingSave = favouritesRecord(false);
-    m_saveTimer->Start();
+    m_saver->changed(favouritesRecord(false));
 }
 
-void Frmmain::saveFavourites()
+void Frmmain::showSaveResult()
 {
-    // Not in the middle of a drag: the write waits for the dropper to be put down, though not
-    // for ever, should a dropper stay lifted.
-    if (m_toolkit.ProcessingPendingEvents()
-        || (m_lifted >= 0 && m_savesPostponed < kMostSavesPostponed)) {
-        if (m_lifted >= 0)
-            ++m_savesPostponed;
-        m_saveTimer->Start();
-        return;
-    }
-    m_savesPostponed = 0;
-    if (!s_pendingSave)
-        return;
-    const bool saved = writeFavourites(*s_pendingSave);
-    if (saved)
-        s_pendingSave.reset();
-    showSaveResult(saved);
-}
-
-void Frmmain::showSaveResult(bool saved)
-{
-    std::string text = saved ? std::string() : "Favourites not saved: " + s_saveFailure;
-    if (!s_unreadableNotice.empty())
-        text += (text.empty() ? "" : " ") + s_unreadableNotice;
+    const std::string text = m_saver->notice();
     unsavedMark->SetToolTipText(text);
     unsavedMark->SetVisible(!text.empty());
 }
 
 void Frmmain::QueryUnload()
 {
-    m_saveTimer->Stop();
-    const mPlFile::tLiked liked = favouritesRecord(true);
-    s_pendingSave.reset();
-    const bool saved = writeFavourites(liked);
-    if (!saved)
-        reportUnsaved();
-    showSaveResult(saved);
+    m_saver->saveNow([this] { return favouritesRecord(true); });
 }
 
 // ---- Palette -----------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "ControlArray.h"
+#include "FavouritesSaver.h"
 #include "Screen.h"
 #include "Toolkit.h"
 #include "mPlFile.h"
@@ -41,11 +42,11 @@ public:
     static void writePendingNow();
 
     // How long after the last change to a favourite row the favourites are written.
-    static constexpr int kSaveDelayMs = 1000;
+    static constexpr int kSaveDelayMs = FavouritesSaver::kSaveDelayMs;
     // How many times in a row a write waits for a lifted dropper to be put down.
-    static constexpr int kMostSavesPostponed = 10;
+    static constexpr int kMostSavesPostponed = FavouritesSaver::kMostSavesPostponed;
     // Whether a write of changed favourites is due.
-    bool saveDue() const { return m_saveTimer->Active(); }
+    bool saveDue() const { return m_saver->saveDue(); }
 
     // Whether a lifted dropper shows the magnifier (it does unless told otherwise): without it a
     // sample reads the one pixel under the pointer. For measuring what the magnifier costs.
@@ -173,16 +174,15 @@ private:
     // The favourites record of the rows as they stand; with processEvents, pending events other
     // than the user's input run after each row is read.
     mPlFile::tLiked favouritesRecord(bool processEvents);
-    void saveFavourites();
     // Shows or hides the mark beside the favourites caption: a failed save, or a favourites file
     // that could not be read and was kept aside.
-    void showSaveResult(bool saved);
+    void showSaveResult();
 
     void Lblcolor_DblClick(int index);
 
     // Start-up stages that build and use the tables that live only during start-up.
     static std::vector<Module1::Colour> buildPalette();
-    static std::vector<Module1::Colour> loadSavedColours(const std::filesystem::path& loadFrom);
+    std::vector<Module1::Colour> loadSavedColours(const std::filesystem::path& loadFrom);
     void placePalette(const std::vector<Module1::Colour>& lngPalette);
     void layoutFavourites(const std::vector<Module1::Colour>& lngSaved);
     void fillFavourite(int row, Module1::Colour colour);
@@ -191,7 +191,8 @@ private:
     std::unique_ptr<Screen> m_screen;
     // The folder whose Liked.Dat start-up reads; the one saves write to is mPlFile::strAppPath.
     std::filesystem::path m_loadFrom;
-    std::unique_ptr<ui::Timer> m_saveTimer;
+    // Writes the rows soon after they change, and on every way out of the program.
+    std::unique_ptr<FavouritesSaver> m_saver;
     std::unique_ptr<ui::Magnifier> m_magnifier;
     // The pixels of the last sample, kept so each sample reads into the same storage.
     PixelBlock m_block;
@@ -210,8 +211,6 @@ private:
     // Lifted from the keyboard: it follows the pointer with no button held, until Enter, Space,
     // Escape or a click.
     bool m_liftedByKeyboard = false;
-    // Writes of changed favourites that have waited for a lifted dropper.
-    int m_savesPostponed = 0;
     int m_sampleSide = 1;
     // A's or B's colour changed within a sample: the contrast is shown when it ends.
     bool m_contrastDue = false;

@@ -1,6 +1,8 @@
 #include "BlockMean.h"
 #include "Screen.h"
 
+#include "TableRows.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,15 +16,6 @@ namespace {
 
 using Module1::Colour;
 using Module1::kInvalidColour;
-
-template <typename Row>
-requires requires(const Row& row) { row.name; }
-void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
-
-template <typename Row> std::string rowName(const testing::TestParamInfo<Row>& info)
-{
-    return info.param.name;
-}
 
 constexpr Colour rgb(int red, int green, int blue)
 {

@@ -1,5 +1,7 @@
 #include "Contrast.h"
 
+#include "TableRows.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,15 +12,6 @@
 namespace {
 
 using Module1::Colour;
-
-template <typename Row>
-requires requires(const Row& row) { row.name; }
-void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
-
-template <typename Row> std::string rowName(const testing::TestParamInfo<Row>& info)
-{
-    return info.param.name;
-}
 
 constexpr Colour rgb(int red, int green, int blue)
 {

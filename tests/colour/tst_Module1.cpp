@@ -1,5 +1,7 @@
 #include "Module1.h"
 
+#include "TableRows.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -14,16 +16,6 @@ using namespace std::string_view_literals;
 namespace {
 
 using Module1::Colour;
-
-// Rows print as their names when a case fails.
-template <typename Row>
-requires requires(const Row& row) { row.name; }
-void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
-
-template <typename Row> std::string rowName(const testing::TestParamInfo<Row>& info)
-{
-    return info.param.name;
-}
 
 // --- Splitting and composing -------------------------------------------------------------------
 
