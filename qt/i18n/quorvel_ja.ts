@@ -87,5 +87,25 @@
         <source>%1, red %2, green %3, blue %4</source>
         <translation>%1、赤 %2、緑 %3、青 %4</translation>
     </message>
+    <message>
+        <source>Contrast of A and B</source>
+        <translation>色 A と色 B のコントラスト</translation>
+    </message>
+    <message>
+        <source>Contrast of A and B by WCAG 2, with the levels it passes</source>
+        <translation>WCAG 2 による色 A と色 B のコントラスト比と、満たす達成基準</translation>
+    </message>
+    <message>
+        <source>APCA contrast, A on B and B on A</source>
+        <translation>APCA コントラスト（B の上の A、A の上の B）</translation>
+    </message>
+    <message>
+        <source>APCA lightness contrast: A as text on B, then B as text on A</source>
+        <translation>APCA の明度コントラスト：B を背景にした文字色 A、次に A を背景にした文字色 B</translation>
+    </message>
+    <message>
+        <source>Copy %1</source>
+        <translation>%1 をコピー</translation>
+    </message>
 </context>
 </TS>

@@ -1,13 +1,18 @@
 // The Qt toolkit's own rules, on the offscreen platform: a window's repaints held while a sample
 // runs are made once when the hold ends, and an array's loaded element is element 0 as it stands.
+#include "FakeScreen.h"
 #include "QtControls.h"
 #include "QtToolkit.h"
+#include "QtWindow.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QHelpEvent>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
+#include <QTranslator>
 
 #include <functional>
 
@@ -47,10 +52,54 @@ enum class Kind { Swatch, Field, Button };
 
 Q_DECLARE_METATYPE(Kind)
 
+// Records every word of the program's own looked up, and translates none of them.
+class RecordingTranslator : public QTranslator {
+public:
+    QSet<QString> asked;
+    QString translate(
+        const char* context, const char* source, const char* = nullptr, int = -1) const override
+    {
+        if (QLatin1String(context) == QLatin1String("Quorvel"))
+            const_cast<RecordingTranslator*>(this)->asked.insert(QString::fromUtf8(source));
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
+
 class TestQtToolkit : public QObject {
     Q_OBJECT
 
 private slots:
+    void everyWordOfTheWindowHasAJapaneseTranslation()
+    {
+        // The words the window says beyond the design's captions, as it looks them up.
+        RecordingTranslator recorder;
+        QCoreApplication::installTranslator(&recorder);
+        {
+            // A screen that can be read, so no reason the droppers cannot pick is looked up:
+            // those come from the screen layer, in English.
+            QTemporaryDir dir;
+            FakeScreen::Counters counters;
+            QtWindow window(dir.path().toStdString(), dir.path().toStdString(),
+                std::make_unique<FakeScreen>(counters));
+            window.widget()->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.widget()));
+        }
+        QCoreApplication::removeTranslator(&recorder);
+        QVERIFY(recorder.asked.size() > 10);
+        QTranslator japanese;
+        QVERIFY(japanese.load(QStringLiteral(":/i18n/quorvel_ja.qm")));
+        QStringList missing;
+        for (const QString& english : std::as_const(recorder.asked)) {
+            // The design's own captions stay as they are.
+            if (english.contains(QChar(0x3000)) || english.contains(QChar(0x304A)))
+                continue;
+            if (japanese.translate("Quorvel", english.toUtf8().constData()).isEmpty())
+                missing << english;
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(" | "))));
+    }
+
     void heldRepaintsAreMadeOnceWhenTheHoldEnds_data()
     {
         QTest::addColumn<int>("holds");
