@@ -12,9 +12,45 @@
 
 namespace {
 
+// A control's value as read-only text, with no selection and the caret at its start: what a
+// reader reads of a caption, a readout or a swatch, and what changes when it changes.
+class ValueText : public QAccessibleTextInterface {
+public:
+    void selection(int, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override { }
+    void removeSelection(int) override { }
+    void setSelection(int, int, int) override { }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override { }
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString value = valueText();
+        startOffset = std::clamp(startOffset, 0, int(value.size()));
+        endOffset = endOffset < 0 ? int(value.size()) : std::clamp(endOffset, 0, int(value.size()));
+        return value.mid(startOffset, std::max(0, endOffset - startOffset));
+    }
+    int characterCount() const override { return int(valueText().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override { }
+    QString attributes(int offset, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = std::max(offset, characterCount());
+        return {};
+    }
+
+protected:
+    virtual QString valueText() const = 0;
+};
+
 // A windowless item: a caption or readout as static text, a swatch as static text holding its
 // colour. Its text is its value, so a reader reads it and hears it change.
-class ItemAccessible final : public QAccessibleInterface, public QAccessibleTextInterface {
+class ItemAccessible final : public QAccessibleInterface, public ValueText {
 public:
     explicit ItemAccessible(const QtItem& item)
         : m_item(item)
@@ -71,36 +107,9 @@ public:
         return nullptr;
     }
 
-    // The value as read-only text, with no selection and the caret at its start.
-    void selection(int, int* startOffset, int* endOffset) const override
-    {
-        *startOffset = *endOffset = 0;
-    }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override { }
-    void removeSelection(int) override { }
-    void setSelection(int, int, int) override { }
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override { }
-    QString text(int startOffset, int endOffset) const override
-    {
-        const QString value = m_item.accessibleValue();
-        startOffset = std::clamp(startOffset, 0, int(value.size()));
-        endOffset = endOffset < 0 ? int(value.size()) : std::clamp(endOffset, 0, int(value.size()));
-        return value.mid(startOffset, std::max(0, endOffset - startOffset));
-    }
-    int characterCount() const override { return int(m_item.accessibleValue().size()); }
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override { }
-    QString attributes(int offset, int* startOffset, int* endOffset) const override
-    {
-        *startOffset = 0;
-        *endOffset = std::max(offset, characterCount());
-        return {};
-    }
-
 private:
+    QString valueText() const override { return m_item.accessibleValue(); }
+
     const QtItem& m_item;
 };
 
@@ -185,7 +194,7 @@ private:
 
 // A button whose press is a key the control answers: a dropper's press starts a pick from the
 // keyboard; a swatch's focus widget presses the swatch.
-class PressableAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+class PressableAccessible final : public QAccessibleWidget, public ValueText {
 public:
     PressableAccessible(QWidget* widget, QtImage* dropper, QtSwatch* swatch)
         : QAccessibleWidget(widget, QAccessible::Button)
@@ -234,36 +243,12 @@ public:
         return QAccessibleWidget::interface_cast(type);
     }
 
-    // A swatch's colour, as read-only text.
-    void selection(int, int* startOffset, int* endOffset) const override
+private:
+    QString valueText() const override
     {
-        *startOffset = *endOffset = 0;
-    }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override { }
-    void removeSelection(int) override { }
-    void setSelection(int, int, int) override { }
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override { }
-    QString text(int startOffset, int endOffset) const override
-    {
-        const QString value = m_swatch->accessibleValue();
-        startOffset = std::clamp(startOffset, 0, int(value.size()));
-        endOffset = endOffset < 0 ? int(value.size()) : std::clamp(endOffset, 0, int(value.size()));
-        return value.mid(startOffset, std::max(0, endOffset - startOffset));
-    }
-    int characterCount() const override { return int(m_swatch->accessibleValue().size()); }
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override { }
-    QString attributes(int offset, int* startOffset, int* endOffset) const override
-    {
-        *startOffset = 0;
-        *endOffset = std::max(offset, characterCount());
-        return {};
+        return m_swatch ? m_swatch->accessibleValue() : QString();
     }
 
-private:
     QtImage* m_dropper;
     QtSwatch* m_swatch;
 };

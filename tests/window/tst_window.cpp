@@ -36,6 +36,18 @@ struct PickArea {
     friend bool operator==(const PickArea&, const PickArea&) = default;
 };
 
+// A, B and C as the window shows them: colours, codes, and the readout as given.
+PickArea pickAreaOf(const Frmmain& w, std::string readout)
+{
+    PickArea area;
+    for (std::size_t i = 0; i < 3; ++i) {
+        area.colours[i] = w.Lblckcol[i]->BackColor();
+        area.codes[i] = w.TxtBGR_WEB[i]->Text();
+    }
+    area.readout = std::move(readout);
+    return area;
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -444,15 +456,7 @@ TEST_F(WindowTest, EscapeGivesThePickUpAndRestoresThePickArea)
     w.TxtBGR_WEB[0]->SetText("1FF00");
     w.TxtBGR_WEB[1]->SetText("#204060");
     PickArea before;
-    const auto capture = [&] {
-        PickArea area;
-        for (std::size_t i = 0; i < 3; ++i) {
-            area.colours[i] = w.Lblckcol[i]->BackColor();
-            area.codes[i] = w.TxtBGR_WEB[i]->Text();
-        }
-        area.readout = readout();
-        return area;
-    };
+    const auto capture = [&] { return pickAreaOf(w, readout()); };
     before = capture();
     m_screen->pixel = RGB(200, 10, 99);
     dropper(0).press();
@@ -489,15 +493,7 @@ TEST_F(WindowTest, APickStartsAndEndsFromTheKeyboard)
     Frmmain& w = open();
     m_screen->pixelAt = [](std::int32_t x, std::int32_t y) { return RGB(x % 256, y % 256, 7); };
     w.TxtBGR_WEB[1]->SetText("#204060");
-    const auto areaNow = [&] {
-        PickArea area;
-        for (std::size_t i = 0; i < 3; ++i) {
-            area.colours[i] = w.Lblckcol[i]->BackColor();
-            area.codes[i] = w.TxtBGR_WEB[i]->Text();
-        }
-        area.readout = readout();
-        return area;
-    };
+    const auto areaNow = [&] { return pickAreaOf(w, readout()); };
 
     // Keys reach a dropper at rest only while it has the focus.
     m_screen->cursor = { 40, 60 };
