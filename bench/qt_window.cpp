@@ -5,11 +5,13 @@
 // droppers' pictures, one hidden; three Japanese captions, three swatches, three code fields with
 // the first one focused and selected, three channel captions and three readouts). No handlers,
 // favourites, screen or chooser. The first palette swatch is black at (8,8), as in the main window.
+#include "BenchWidgets.h"
 #include "CodeField.h"
 #include "ColourValue.h"
-#include "Controls.h"
 #include "Pictures.h"
+#include "QtControls.h"
 #include "QtToolkit.h"
+#include "WarningMark.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -63,7 +65,6 @@ int main(int argc, char* argv[])
     window.setFont(font);
     window.setFixedSize(339, 219);
     window.move(289, 194);
-    const QPixmap dropper = dropperPicture();
 
     // Favourites.
     auto* frame = new QWidget(&window);
@@ -111,13 +112,13 @@ int main(int argc, char* argv[])
             kPalette[std::size_t(i)], false);
 
     // The pick area.
-    auto* spare = new ImageControl(&window);
-    spare->setPicture(dropper);
+    auto* spare = new QtImage(&window, "Img");
+    spare->SetPicture(ui::Picture::Dropper);
     spare->setGeometry(344, 8, 32, 32);
     spare->hide();
     for (const int top : { 64, 120 }) {
-        auto* image = new ImageControl(&window);
-        image->setPicture(dropper);
+        auto* image = new QtImage(&window, "Img");
+        image->SetPicture(ui::Picture::Dropper);
         image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         image->setGeometry(120, top, 32, 32);
     }

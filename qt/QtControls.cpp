@@ -11,10 +11,24 @@
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace {
+
+// Qt's buttons as the handlers read them: ui::MouseButtonBit sums.
+int buttonBits(Qt::MouseButtons buttons)
+{
+    int bits = 0;
+    if (buttons & Qt::LeftButton)
+        bits |= ui::kLeftButton;
+    if (buttons & Qt::RightButton)
+        bits |= ui::kRightButton;
+    if (buttons & Qt::MiddleButton)
+        bits |= ui::kMiddleButton;
+    return bits;
+}
 
 // What a loaded element takes from element 0 as it stands, whatever its kind.
 void copyCommon(const QWidget& from, QWidget& to)
@@ -323,31 +337,18 @@ ui::Button* QtButton::Load(const std::string& name)
 }
 
 QtImage::QtImage(QWidget* parent, std::string name)
-    : ImageControl(parent)
+    : QLabel(parent)
     , QtControl(*this, std::move(name))
 {
-    connect(this, &ImageControl::mouseDown, this, [this](int button) {
-        if (m_mouseDown)
-            m_mouseDown(button);
-    });
-    connect(this, &ImageControl::mouseMove, this, [this](int buttons) {
-        if (m_mouseMove)
-            m_mouseMove(buttons);
-    });
-    connect(this, &ImageControl::mouseUp, this, [this](int button) {
-        if (m_mouseUp)
-            m_mouseUp(button);
-    });
-    connect(this, &ImageControl::keyDown, this, [this](int key, bool shift) {
-        if (m_keyDown)
-            m_keyDown(keyOf(key), shift);
-    });
 }
 
 void QtImage::SetPicture(ui::Picture picture)
 {
     m_picture = picture;
-    setPicture(picture == ui::Picture::Dropper ? dropperPicture() : QPixmap());
+    if (picture == ui::Picture::Dropper)
+        setPixmap(dropperPicture());
+    else
+        clear();
 }
 
 void QtImage::OnMouseDown(std::function<void(int)> handler) { m_mouseDown = std::move(handler); }
@@ -379,6 +380,51 @@ void QtImage::ReleaseCapture()
 {
     releaseMouse();
     releaseKeyboard();
+}
+
+void QtImage::keyPressEvent(QKeyEvent* event)
+{
+    if (m_keyDown)
+        m_keyDown(keyOf(event->key()), event->modifiers().testFlag(Qt::ShiftModifier));
+}
+
+void QtImage::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    paintFocusRing(painter, rect(), palette());
+}
+
+void QtImage::focusInEvent(QFocusEvent* event)
+{
+    update();
+    QLabel::focusInEvent(event);
+}
+
+void QtImage::focusOutEvent(QFocusEvent* event)
+{
+    update();
+    QLabel::focusOutEvent(event);
+}
+
+void QtImage::mousePressEvent(QMouseEvent* event)
+{
+    if (m_mouseDown)
+        m_mouseDown(buttonBits(event->button()));
+}
+
+void QtImage::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_mouseMove)
+        m_mouseMove(buttonBits(event->buttons()));
+}
+
+void QtImage::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_mouseUp)
+        m_mouseUp(buttonBits(event->button()));
 }
 
 ui::Key keyOf(int qtKey)

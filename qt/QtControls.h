@@ -6,10 +6,11 @@
 #pragma once
 
 #include "CodeField.h"
-#include "Controls.h"
 #include "Items.h"
 #include "Toolkit.h"
+#include "WarningMark.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QWidget>
@@ -140,12 +141,17 @@ private:
     std::function<void()> m_click;
 };
 
-class QtImage : public ImageControl, public QtControl, public ui::Image {
+// A dropper's picture. It reports mouse events with their button state, and keys while it holds
+// the keyboard or the focus, straight to the window's handlers.
+class QtImage : public QLabel, public QtControl, public ui::Image {
+    Q_OBJECT
 public:
     QtImage(QWidget* parent, std::string name);
 
     ui::Picture GetPicture() const override { return m_picture; }
     void SetPicture(ui::Picture picture) override;
+    // The picture shown, null when none.
+    QPixmap Picture() const { return pixmap(); }
     void OnMouseDown(std::function<void(int button)> handler) override;
     void OnMouseMove(std::function<void(int buttons)> handler) override;
     void OnMouseUp(std::function<void(int button)> handler) override;
@@ -156,6 +162,15 @@ public:
     // The pointer grab and the keyboard grab, taken and given back together.
     void SetCapture() override;
     void ReleaseCapture() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     ui::Picture m_picture = ui::Picture::None;

@@ -2,11 +2,11 @@
 
 #include "Accessible.h"
 #include "ColourValue.h"
-#include "Controls.h"
 #include "FrmDig.h"
-#include "Magnifier.h"
 #include "Pictures.h"
 #include "QtControls.h"
+#include "QtMagnifier.h"
+#include "WarningMark.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -154,7 +154,7 @@ std::unique_ptr<ui::Timer> QtToolkit::CreateTimer(int milliseconds, std::functio
 
 std::unique_ptr<ui::Magnifier> QtToolkit::CreateMagnifier()
 {
-    return std::make_unique<Magnifier>(m_form.get());
+    return std::make_unique<QtMagnifier>(m_form.get());
 }
 
 std::vector<ui::Control*> QtToolkit::controls() const

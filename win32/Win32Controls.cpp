@@ -20,7 +20,7 @@ namespace {
 
     LRESULT CALLBACK controlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {
-        if (ControlBase* control = ControlBase::of(window)) {
+        if (Win32Control* control = Win32Control::of(window)) {
             LRESULT result = 0;
             if (control->handle(message, wParam, lParam, result))
                 return result;
@@ -90,13 +90,13 @@ void registerWindowClasses(HINSTANCE instance, HICON icon, HICON smallIcon)
 
 // ---- every control --------------------------------------------------------------------------
 
-ControlBase::ControlBase(Win32Toolkit& toolkit, std::string name)
+Win32Control::Win32Control(Win32Toolkit& toolkit, std::string name)
     : m_toolkit(toolkit)
     , m_name(std::move(name))
 {
 }
 
-ControlBase::~ControlBase()
+Win32Control::~Win32Control()
 {
     if (m_window) {
         RemovePropW(m_window, kControlProperty);
@@ -106,12 +106,12 @@ ControlBase::~ControlBase()
         GlobalDeleteAtom(m_nameAtom);
 }
 
-ControlBase* ControlBase::of(HWND window)
+Win32Control* Win32Control::of(HWND window)
 {
-    return static_cast<ControlBase*>(GetPropW(window, kControlProperty));
+    return static_cast<Win32Control*>(GetPropW(window, kControlProperty));
 }
 
-void ControlBase::create(
+void Win32Control::create(
     const wchar_t* windowClass, DWORD style, DWORD exStyle, HWND parent, const std::wstring& text)
 {
     if (parent)
@@ -128,7 +128,7 @@ void ControlBase::create(
         SetWindowPos(m_window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void ControlBase::Move(ui::Rect place)
+void Win32Control::Move(ui::Rect place)
 {
     m_place = place;
     // Edges are scaled rather than sizes, so that controls side by side stay side by side.
@@ -140,22 +140,22 @@ void ControlBase::Move(ui::Rect place)
         m_window, nullptr, left, top, right - left, bottom - top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-bool ControlBase::Visible() const
+bool Win32Control::Visible() const
 {
     return (GetWindowLongPtrW(m_window, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
-void ControlBase::SetVisible(bool visible) { ShowWindow(m_window, visible ? SW_SHOWNA : SW_HIDE); }
+void Win32Control::SetVisible(bool visible) { ShowWindow(m_window, visible ? SW_SHOWNA : SW_HIDE); }
 
-bool ControlBase::Enabled() const { return IsWindowEnabled(m_window) != FALSE; }
+bool Win32Control::Enabled() const { return IsWindowEnabled(m_window) != FALSE; }
 
-void ControlBase::SetEnabled(bool enabled)
+void Win32Control::SetEnabled(bool enabled)
 {
     if (Enabled() != enabled)
         EnableWindow(m_window, enabled);
 }
 
-void ControlBase::SetToolTipText(const std::string& text)
+void Win32Control::SetToolTipText(const std::string& text)
 {
     if (text == m_toolTip)
         return;
@@ -182,7 +182,7 @@ void paintFocus(HWND window, Win32Dc dc, const RECT& box)
         DrawFocusRect(dc, &box);
 }
 
-void ControlBase::SetAccessibleName(const ui::Words& name)
+void Win32Control::SetAccessibleName(const ui::Words& name)
 {
     m_accessibleName = spelledOut(name);
     wchar_t className[32] = {};
@@ -191,19 +191,19 @@ void ControlBase::SetAccessibleName(const ui::Words& name)
         SetWindowTextW(m_window, toWide(m_accessibleName).c_str());
 }
 
-void ControlBase::SetAccessibleDescription(const ui::Words& description)
+void Win32Control::SetAccessibleDescription(const ui::Words& description)
 {
     m_accessibleDescription = spelledOut(description);
 }
 
-void ControlBase::ZOrder()
+void Win32Control::ZOrder()
 {
     SetWindowPos(m_window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-bool ControlBase::handle(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+bool Win32Control::handle(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 
-void ControlBase::copySettingsTo(ControlBase& element) const
+void Win32Control::copySettingsTo(Win32Control& element) const
 {
     element.Move(m_place);
     element.SetEnabled(Enabled());
@@ -212,7 +212,7 @@ void ControlBase::copySettingsTo(ControlBase& element) const
     element.m_accessibleDescription = m_accessibleDescription;
 }
 
-void ControlBase::invalidate() { m_toolkit.invalidate(m_window); }
+void Win32Control::invalidate() { m_toolkit.invalidate(m_window); }
 
 // ---- context menus ----------------------------------------------------------------------------
 
@@ -285,7 +285,7 @@ bool containerMessage(
     switch (message) {
     case WM_COMMAND:
         if (lParam != 0) {
-            if (ControlBase* child = ControlBase::of(reinterpret_cast<HWND>(lParam)))
+            if (Win32Control* child = Win32Control::of(reinterpret_cast<HWND>(lParam)))
                 child->notified(HIWORD(wParam));
             result = 0;
             return true;
@@ -304,28 +304,27 @@ bool containerMessage(
     }
 }
 
-ContainerControl::ContainerControl(
-    Win32Toolkit& toolkit, std::string name, HWND parent, bool tabStop)
-    : ControlBase(toolkit, std::move(name))
+Win32Container::Win32Container(Win32Toolkit& toolkit, std::string name, HWND parent, bool tabStop)
+    : Win32Control(toolkit, std::move(name))
 {
     create(kControlClass, WS_VISIBLE | WS_CLIPCHILDREN | (tabStop ? WS_TABSTOP : 0), 0, parent);
 }
 
-bool ContainerControl::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+bool Win32Container::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     return containerMessage(m_toolkit, message, wParam, lParam, result);
 }
 
 // ---- the window -------------------------------------------------------------------------------
 
-FormControl::FormControl(Win32Toolkit& toolkit, std::string name)
-    : ControlBase(toolkit, std::move(name))
+Win32Form::Win32Form(Win32Toolkit& toolkit, std::string name)
+    : Win32Control(toolkit, std::move(name))
 {
     create(kFormClass, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
         0, nullptr);
 }
 
-void FormControl::SetVisible(bool visible)
+void Win32Form::SetVisible(bool visible)
 {
     if (!visible) {
         ShowWindow(m_window, SW_HIDE);
@@ -336,12 +335,12 @@ void FormControl::SetVisible(bool visible)
     UpdateWindow(m_window);
 }
 
-void FormControl::SetCaption(const std::string& title)
+void Win32Form::SetCaption(const std::string& title)
 {
     SetWindowTextW(m_window, toWide(title).c_str());
 }
 
-void FormControl::SetClientArea(ui::Rect area)
+void Win32Form::SetClientArea(ui::Rect area)
 {
     m_place = area;
     RECT box { m_toolkit.scaled(area.left), m_toolkit.scaled(area.top),
@@ -352,17 +351,17 @@ void FormControl::SetClientArea(ui::Rect area)
         SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void FormControl::SetTabOrder(const std::vector<ui::Control*>& order)
+void Win32Form::SetTabOrder(const std::vector<ui::Control*>& order)
 {
     std::vector<HWND> windows;
     for (ui::Control* control : order) {
-        if (auto* ours = dynamic_cast<ControlBase*>(control))
+        if (auto* ours = dynamic_cast<Win32Control*>(control))
             windows.push_back(ours->window());
     }
     m_toolkit.setTabOrder(std::move(windows));
 }
 
-HWND FormControl::focus() const
+HWND Win32Form::focus() const
 {
     const HWND focus = GetFocus();
     if (focus && IsChild(m_window, focus))
@@ -370,7 +369,7 @@ HWND FormControl::focus() const
     return m_lastFocus;
 }
 
-void FormControl::close(bool endSession)
+void Win32Form::close(bool endSession)
 {
     if (m_closing)
         return;
@@ -384,7 +383,7 @@ void FormControl::close(bool endSession)
     m_toolkit.End();
 }
 
-bool FormControl::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+bool Win32Form::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     if (containerMessage(m_toolkit, message, wParam, lParam, result))
         return true;
@@ -437,15 +436,14 @@ bool FormControl::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
 
 // ---- labels -----------------------------------------------------------------------------------
 
-LabelControl::LabelControl(
-    Win32Toolkit& toolkit, std::string name, HWND parent, ui::LabelStyle style)
-    : ControlBase(toolkit, std::move(name))
+Win32Label::Win32Label(Win32Toolkit& toolkit, std::string name, HWND parent, ui::LabelStyle style)
+    : Win32Control(toolkit, std::move(name))
     , m_style(style)
 {
     create(kControlClass, WS_VISIBLE, 0, parent);
 }
 
-void LabelControl::SetCaption(const std::string& text)
+void Win32Label::SetCaption(const std::string& text)
 {
     if (text == m_caption)
         return;
@@ -456,14 +454,14 @@ void LabelControl::SetCaption(const std::string& text)
     invalidate();
 }
 
-void LabelControl::SetAccessibleName(const ui::Words& name)
+void Win32Label::SetAccessibleName(const ui::Words& name)
 {
     // A caption that changes (the contrast) is read for what it says, as the system's own
     // static text is; its name would hide it.
     m_accessibleName = spelledOut(name);
 }
 
-int LabelControl::CaptionWidth() const
+int Win32Label::CaptionWidth() const
 {
     const Win32Dc dc = GetDC(m_window);
     const int width = captionRuns(dc, m_toolkit.fonts(), m_wide, 0, 0, false);
@@ -471,7 +469,7 @@ int LabelControl::CaptionWidth() const
     return (width * 96 + m_toolkit.dpi() - 1) / m_toolkit.dpi();
 }
 
-void LabelControl::paint(Win32Dc dc, const RECT& box) const
+void Win32Label::paint(Win32Dc dc, const RECT& box) const
 {
     fill(dc, box, GetSysColor(COLOR_BTNFACE));
     SetBkMode(dc, TRANSPARENT);
@@ -482,7 +480,7 @@ void LabelControl::paint(Win32Dc dc, const RECT& box) const
     captionRuns(dc, m_toolkit.fonts(), m_wide, left, box.bottom / 2, true);
 }
 
-bool LabelControl::handle(UINT message, WPARAM, LPARAM, LRESULT& result)
+bool Win32Label::handle(UINT message, WPARAM, LPARAM, LRESULT& result)
 {
     switch (message) {
     case WM_ERASEBKGND:
@@ -503,14 +501,14 @@ bool LabelControl::handle(UINT message, WPARAM, LPARAM, LRESULT& result)
 
 // ---- swatches ---------------------------------------------------------------------------------
 
-SwatchControl::SwatchControl(Win32Toolkit& toolkit, std::string name, HWND parent, bool border)
-    : ControlBase(toolkit, std::move(name))
+Win32Swatch::Win32Swatch(Win32Toolkit& toolkit, std::string name, HWND parent, bool border)
+    : Win32Control(toolkit, std::move(name))
     , m_border(border)
 {
     create(kControlClass, WS_VISIBLE, 0, parent);
 }
 
-void SwatchControl::SetBackColor(ui::Colour value)
+void Win32Swatch::SetBackColor(ui::Colour value)
 {
     if (value == m_colour)
         return;
@@ -518,9 +516,9 @@ void SwatchControl::SetBackColor(ui::Colour value)
     invalidate();
 }
 
-ui::Swatch* SwatchControl::Load(const std::string& name)
+ui::Swatch* Win32Swatch::Load(const std::string& name)
 {
-    auto element = std::make_unique<SwatchControl>(m_toolkit, name, GetParent(m_window), m_border);
+    auto element = std::make_unique<Win32Swatch>(m_toolkit, name, GetParent(m_window), m_border);
     element->SetVisible(false);
     copySettingsTo(*element);
     element->SetBackColor(m_colour);
@@ -528,9 +526,9 @@ ui::Swatch* SwatchControl::Load(const std::string& name)
     return m_toolkit.adopt(std::move(element));
 }
 
-void SwatchControl::SetTabStop(bool tabStop) { m_tabStop = tabStop; }
+void Win32Swatch::SetTabStop(bool tabStop) { m_tabStop = tabStop; }
 
-bool SwatchControl::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+bool Win32Swatch::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     switch (message) {
     case WM_SETFOCUS:
@@ -586,8 +584,8 @@ bool SwatchControl::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
 
 // ---- code fields ------------------------------------------------------------------------------
 
-TextFieldControl::TextFieldControl(Win32Toolkit& toolkit, std::string name, HWND parent)
-    : ControlBase(toolkit, std::move(name))
+Win32TextField::Win32TextField(Win32Toolkit& toolkit, std::string name, HWND parent)
+    : Win32Control(toolkit, std::move(name))
 {
     create(L"EDIT", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, parent);
     SendMessageW(m_window, WM_SETFONT, reinterpret_cast<WPARAM>(toolkit.fonts().field()), FALSE);
@@ -595,13 +593,13 @@ TextFieldControl::TextFieldControl(Win32Toolkit& toolkit, std::string name, HWND
     SetWindowSubclass(m_window, fieldProc, 0, reinterpret_cast<DWORD_PTR>(this));
 }
 
-LRESULT CALLBACK TextFieldControl::fieldProc(
+LRESULT CALLBACK Win32TextField::fieldProc(
     HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data)
 {
     switch (message) {
     case WM_CONTEXTMENU:
         // The right button, the Menu key or Shift+F10.
-        reinterpret_cast<TextFieldControl*>(data)->contextMenu(lParam);
+        reinterpret_cast<Win32TextField*>(data)->contextMenu(lParam);
         return 0;
     case WM_NCDESTROY:
         RemoveWindowSubclass(window, fieldProc, id);
@@ -612,7 +610,7 @@ LRESULT CALLBACK TextFieldControl::fieldProc(
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
-void TextFieldControl::contextMenu(LPARAM where)
+void Win32TextField::contextMenu(LPARAM where)
 {
     // As the field's own menu does: it takes the focus, and offers what it can do now.
     if (GetFocus() != m_window)
@@ -642,14 +640,14 @@ void TextFieldControl::contextMenu(LPARAM where)
     popUpMenu(m_window, where, std::move(entries), m_menu);
 }
 
-std::string TextFieldControl::Text() const
+std::string Win32TextField::Text() const
 {
     std::wstring text(std::size_t(GetWindowTextLengthW(m_window)) + 1, L'\0');
     text.resize(std::size_t(GetWindowTextW(m_window, text.data(), int(text.size()))));
     return toUtf8(text);
 }
 
-void TextFieldControl::SetText(const std::string& text)
+void Win32TextField::SetText(const std::string& text)
 {
     if (Text() == text)
         return;
@@ -664,17 +662,17 @@ void TextFieldControl::SetText(const std::string& text)
         m_change();
 }
 
-bool TextFieldControl::Locked() const
+bool Win32TextField::Locked() const
 {
     return (GetWindowLongPtrW(m_window, GWL_STYLE) & ES_READONLY) != 0;
 }
 
-void TextFieldControl::SetLocked(bool locked)
+void Win32TextField::SetLocked(bool locked)
 {
     SendMessageW(m_window, EM_SETREADONLY, locked ? TRUE : FALSE, 0);
 }
 
-int TextFieldControl::SelStart() const
+int Win32TextField::SelStart() const
 {
     DWORD start = 0;
     DWORD end = 0;
@@ -683,7 +681,7 @@ int TextFieldControl::SelStart() const
     return int(start);
 }
 
-int TextFieldControl::SelLength() const
+int Win32TextField::SelLength() const
 {
     DWORD start = 0;
     DWORD end = 0;
@@ -692,27 +690,27 @@ int TextFieldControl::SelLength() const
     return int(end - start);
 }
 
-void TextFieldControl::SetSel(int start, int length)
+void Win32TextField::SetSel(int start, int length)
 {
     SendMessageW(m_window, EM_SETSEL, WPARAM(start), LPARAM(start + length));
 }
 
-bool TextFieldControl::HasFocus() const
+bool Win32TextField::HasFocus() const
 {
-    const FormControl* form = m_toolkit.form();
+    const Win32Form* form = m_toolkit.form();
     return form ? form->focus() == m_window : GetFocus() == m_window;
 }
 
-void TextFieldControl::SetFocus()
+void Win32TextField::SetFocus()
 {
-    if (FormControl* form = m_toolkit.form())
+    if (Win32Form* form = m_toolkit.form())
         form->rememberFocus(m_window);
     ::SetFocus(m_window);
 }
 
-ui::TextField* TextFieldControl::Load(const std::string& name)
+ui::TextField* Win32TextField::Load(const std::string& name)
 {
-    auto element = std::make_unique<TextFieldControl>(m_toolkit, name, GetParent(m_window));
+    auto element = std::make_unique<Win32TextField>(m_toolkit, name, GetParent(m_window));
     element->SetVisible(false);
     copySettingsTo(*element);
     element->SetText(Text());
@@ -720,10 +718,10 @@ ui::TextField* TextFieldControl::Load(const std::string& name)
     return m_toolkit.adopt(std::move(element));
 }
 
-void TextFieldControl::notified(WORD code)
+void Win32TextField::notified(WORD code)
 {
     if (code == EN_SETFOCUS) {
-        if (FormControl* form = m_toolkit.form())
+        if (Win32Form* form = m_toolkit.form())
             form->rememberFocus(m_window);
         return;
     }
@@ -733,9 +731,9 @@ void TextFieldControl::notified(WORD code)
 
 // ---- buttons ----------------------------------------------------------------------------------
 
-ButtonControl::ButtonControl(
+Win32Button::Win32Button(
     Win32Toolkit& toolkit, std::string name, HWND parent, const std::string& caption)
-    : ControlBase(toolkit, std::move(name))
+    : Win32Control(toolkit, std::move(name))
     , m_caption(caption)
 {
     create(
@@ -743,18 +741,18 @@ ButtonControl::ButtonControl(
     SendMessageW(m_window, WM_SETFONT, reinterpret_cast<WPARAM>(toolkit.fonts().plain()), FALSE);
 }
 
-ui::Button* ButtonControl::Load(const std::string& name)
+ui::Button* Win32Button::Load(const std::string& name)
 {
-    auto element = std::make_unique<ButtonControl>(m_toolkit, name, GetParent(m_window), m_caption);
+    auto element = std::make_unique<Win32Button>(m_toolkit, name, GetParent(m_window), m_caption);
     element->SetVisible(false);
     copySettingsTo(*element);
     return m_toolkit.adopt(std::move(element));
 }
 
-void ButtonControl::notified(WORD code)
+void Win32Button::notified(WORD code)
 {
     if (code == BN_SETFOCUS) {
-        if (FormControl* form = m_toolkit.form())
+        if (Win32Form* form = m_toolkit.form())
             form->rememberFocus(m_window);
         return;
     }
@@ -764,13 +762,13 @@ void ButtonControl::notified(WORD code)
 
 // ---- the droppers -----------------------------------------------------------------------------
 
-ImageControl::ImageControl(Win32Toolkit& toolkit, std::string name, HWND parent)
-    : ControlBase(toolkit, std::move(name))
+Win32Image::Win32Image(Win32Toolkit& toolkit, std::string name, HWND parent)
+    : Win32Control(toolkit, std::move(name))
 {
     create(kControlClass, WS_VISIBLE, 0, parent);
 }
 
-void ImageControl::SetPicture(ui::Picture picture)
+void Win32Image::SetPicture(ui::Picture picture)
 {
     if (picture == m_picture)
         return;
@@ -778,13 +776,13 @@ void ImageControl::SetPicture(ui::Picture picture)
     invalidate();
 }
 
-void ImageControl::SetTabStop(bool tabStop)
+void Win32Image::SetTabStop(bool tabStop)
 {
     const LONG_PTR style = GetWindowLongPtrW(m_window, GWL_STYLE);
     SetWindowLongPtrW(m_window, GWL_STYLE, tabStop ? style | WS_TABSTOP : style & ~WS_TABSTOP);
 }
 
-void ImageControl::SetCapture()
+void Win32Image::SetCapture()
 {
     m_captured = true;
     if (GetCapture() != m_window)
@@ -792,7 +790,7 @@ void ImageControl::SetCapture()
     m_toolkit.grabKeyboard(this);
 }
 
-void ImageControl::ReleaseCapture()
+void Win32Image::ReleaseCapture()
 {
     m_captured = false;
     m_pressCapture = false;
@@ -802,7 +800,7 @@ void ImageControl::ReleaseCapture()
         ::ReleaseCapture();
 }
 
-void ImageControl::pressed(int button)
+void Win32Image::pressed(int button)
 {
     // Windows gives a window the mouse beyond its edges only when asked: asked here for every
     // press, as a dragged picture needs.
@@ -814,7 +812,7 @@ void ImageControl::pressed(int button)
         m_down(button);
 }
 
-void ImageControl::released(int button)
+void Win32Image::released(int button)
 {
     if (m_up)
         m_up(button);
@@ -826,7 +824,7 @@ void ImageControl::released(int button)
     }
 }
 
-void ImageControl::keyDown(WPARAM virtualKey)
+void Win32Image::keyDown(WPARAM virtualKey)
 {
     ui::Key key = ui::Key::Other;
     switch (virtualKey) {
@@ -870,7 +868,7 @@ void ImageControl::keyDown(WPARAM virtualKey)
         m_keyDown(key, GetKeyState(VK_SHIFT) < 0);
 }
 
-bool ImageControl::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+bool Win32Image::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     switch (message) {
     case WM_ERASEBKGND:
@@ -940,22 +938,21 @@ bool ImageControl::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
 
 // ---- the rest ---------------------------------------------------------------------------------
 
-ScrollBarControl::ScrollBarControl(
-    Win32Toolkit& toolkit, std::string name, HWND parent, int maximum)
-    : ControlBase(toolkit, std::move(name))
+Win32ScrollBar::Win32ScrollBar(Win32Toolkit& toolkit, std::string name, HWND parent, int maximum)
+    : Win32Control(toolkit, std::move(name))
 {
     create(L"SCROLLBAR", WS_VISIBLE | SBS_VERT, 0, parent);
     SetScrollRange(m_window, SB_CTL, 0, maximum, FALSE);
 }
 
-PaintedControl::PaintedControl(Win32Toolkit& toolkit, std::string name, HWND parent, Kind kind)
-    : ControlBase(toolkit, std::move(name))
+Win32Decoration::Win32Decoration(Win32Toolkit& toolkit, std::string name, HWND parent, Kind kind)
+    : Win32Control(toolkit, std::move(name))
     , m_kind(kind)
 {
     create(kControlClass, WS_VISIBLE, 0, parent);
 }
 
-bool PaintedControl::handle(UINT message, WPARAM, LPARAM, LRESULT& result)
+bool Win32Decoration::handle(UINT message, WPARAM, LPARAM, LRESULT& result)
 {
     if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
         InvalidateRect(m_window, nullptr, FALSE);

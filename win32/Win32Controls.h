@@ -19,16 +19,16 @@ inline constexpr const wchar_t* kControlClass = L"QuorvelControl";
 inline constexpr const wchar_t* kFormClass = L"QuorvelForm";
 void registerWindowClasses(HINSTANCE instance, HICON icon, HICON smallIcon);
 
-class ControlBase : public virtual ui::Control {
+class Win32Control : public virtual ui::Control {
 public:
-    ControlBase(Win32Toolkit& toolkit, std::string name);
-    ~ControlBase() override;
-    ControlBase(const ControlBase&) = delete;
-    ControlBase& operator=(const ControlBase&) = delete;
+    Win32Control(Win32Toolkit& toolkit, std::string name);
+    ~Win32Control() override;
+    Win32Control(const Win32Control&) = delete;
+    Win32Control& operator=(const Win32Control&) = delete;
 
     HWND window() const { return m_window; }
     // The control a window belongs to, or nullptr.
-    static ControlBase* of(HWND window);
+    static Win32Control* of(HWND window);
 
     const std::string& Name() const override { return m_name; }
     ui::Rect Bounds() const override { return m_place; }
@@ -55,7 +55,7 @@ protected:
     void create(const wchar_t* windowClass, DWORD style, DWORD exStyle, HWND parent,
         const std::wstring& text = {});
     // Another element of an array: the same settings as this one has now, hidden.
-    void copySettingsTo(ControlBase& element) const;
+    void copySettingsTo(Win32Control& element) const;
     void invalidate();
 
     Win32Toolkit& m_toolkit;
@@ -94,15 +94,15 @@ bool containerMessage(
     Win32Toolkit& toolkit, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
 // A frame or a picture box.
-class ContainerControl final : public ControlBase, public ui::Container {
+class Win32Container final : public Win32Control, public ui::Container {
 public:
-    ContainerControl(Win32Toolkit& toolkit, std::string name, HWND parent, bool tabStop);
+    Win32Container(Win32Toolkit& toolkit, std::string name, HWND parent, bool tabStop);
     bool handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 };
 
-class FormControl final : public ControlBase, public ui::Form {
+class Win32Form final : public Win32Control, public ui::Form {
 public:
-    FormControl(Win32Toolkit& toolkit, std::string name);
+    Win32Form(Win32Toolkit& toolkit, std::string name);
 
     void Move(ui::Rect place) override { SetClientArea(place); }
     void SetVisible(bool visible) override;
@@ -133,9 +133,9 @@ private:
     bool m_closing = false;
 };
 
-class LabelControl final : public ControlBase, public ui::Label {
+class Win32Label final : public Win32Control, public ui::Label {
 public:
-    LabelControl(Win32Toolkit& toolkit, std::string name, HWND parent, ui::LabelStyle style);
+    Win32Label(Win32Toolkit& toolkit, std::string name, HWND parent, ui::LabelStyle style);
     std::string Caption() const override { return m_caption; }
     void SetCaption(const std::string& text) override;
     int CaptionWidth() const override;
@@ -150,9 +150,9 @@ private:
     std::wstring m_wide;
 };
 
-class SwatchControl final : public ControlBase, public ui::Swatch {
+class Win32Swatch final : public Win32Control, public ui::Swatch {
 public:
-    SwatchControl(Win32Toolkit& toolkit, std::string name, HWND parent, bool border);
+    Win32Swatch(Win32Toolkit& toolkit, std::string name, HWND parent, bool border);
     ui::Colour BackColor() const override { return m_colour; }
     void SetBackColor(ui::Colour value) override;
     void OnDblClick(std::function<void()> handler) override { m_dblClick = std::move(handler); }
@@ -169,9 +169,9 @@ private:
     ui::MenuItems m_menu;
 };
 
-class TextFieldControl final : public ControlBase, public ui::TextField {
+class Win32TextField final : public Win32Control, public ui::TextField {
 public:
-    TextFieldControl(Win32Toolkit& toolkit, std::string name, HWND parent);
+    Win32TextField(Win32Toolkit& toolkit, std::string name, HWND parent);
     std::string Text() const override;
     void SetText(const std::string& text) override;
     bool Locked() const override;
@@ -199,9 +199,9 @@ private:
     bool m_writing = false;
 };
 
-class ButtonControl final : public ControlBase, public ui::Button {
+class Win32Button final : public Win32Control, public ui::Button {
 public:
-    ButtonControl(Win32Toolkit& toolkit, std::string name, HWND parent, const std::string& caption);
+    Win32Button(Win32Toolkit& toolkit, std::string name, HWND parent, const std::string& caption);
     void OnClick(std::function<void()> handler) override { m_click = std::move(handler); }
     ui::Button* Load(const std::string& name) override;
     void notified(WORD code) override;
@@ -211,9 +211,9 @@ private:
     std::function<void()> m_click;
 };
 
-class ImageControl final : public ControlBase, public ui::Image {
+class Win32Image final : public Win32Control, public ui::Image {
 public:
-    ImageControl(Win32Toolkit& toolkit, std::string name, HWND parent);
+    Win32Image(Win32Toolkit& toolkit, std::string name, HWND parent);
     ui::Picture GetPicture() const override { return m_picture; }
     void SetPicture(ui::Picture picture) override;
     void OnMouseDown(std::function<void(int)> handler) override { m_down = std::move(handler); }
@@ -245,16 +245,16 @@ private:
     bool m_captured = false;
 };
 
-class ScrollBarControl final : public ControlBase {
+class Win32ScrollBar final : public Win32Control {
 public:
-    ScrollBarControl(Win32Toolkit& toolkit, std::string name, HWND parent, int maximum);
+    Win32ScrollBar(Win32Toolkit& toolkit, std::string name, HWND parent, int maximum);
 };
 
 // A rule, a one-pixel line, or the warning mark: painted, with nothing to say.
-class PaintedControl final : public ControlBase {
+class Win32Decoration final : public Win32Control {
 public:
     enum class Kind { LightLine, DarkLine, WarningMark };
-    PaintedControl(Win32Toolkit& toolkit, std::string name, HWND parent, Kind kind);
+    Win32Decoration(Win32Toolkit& toolkit, std::string name, HWND parent, Kind kind);
     bool handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:

@@ -148,7 +148,7 @@ LRESULT CALLBACK Win32Toolkit::timerProc(HWND window, UINT message, WPARAM wPara
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void Win32Toolkit::keep(std::unique_ptr<ControlBase> control)
+void Win32Toolkit::keep(std::unique_ptr<Win32Control> control)
 {
     m_names[control->Name()] = control.get();
     m_controls.push_back(std::move(control));
@@ -162,7 +162,7 @@ ui::Control* Win32Toolkit::find(const std::string& name) const
 
 HWND Win32Toolkit::containerWindow(ui::Container* container) const
 {
-    auto* ours = dynamic_cast<ControlBase*>(container);
+    auto* ours = dynamic_cast<Win32Control*>(container);
     return ours ? ours->window() : nullptr;
 }
 
@@ -170,63 +170,63 @@ HWND Win32Toolkit::containerWindow(ui::Container* container) const
 
 ui::Form* Win32Toolkit::CreateForm(const std::string& name)
 {
-    m_form = adopt(std::make_unique<FormControl>(*this, name));
+    m_form = adopt(std::make_unique<Win32Form>(*this, name));
     return m_form;
 }
 
 ui::Container* Win32Toolkit::CreateFrame(ui::Container* parent, const std::string& name)
 {
-    return adopt(std::make_unique<ContainerControl>(*this, name, containerWindow(parent), false));
+    return adopt(std::make_unique<Win32Container>(*this, name, containerWindow(parent), false));
 }
 
 ui::Container* Win32Toolkit::CreatePictureBox(ui::Container* parent, const std::string& name)
 {
-    return adopt(std::make_unique<ContainerControl>(*this, name, containerWindow(parent), true));
+    return adopt(std::make_unique<Win32Container>(*this, name, containerWindow(parent), true));
 }
 
 ui::Label* Win32Toolkit::CreateLabel(
     ui::Container* parent, const std::string& name, ui::LabelStyle style)
 {
-    return adopt(std::make_unique<LabelControl>(*this, name, containerWindow(parent), style));
+    return adopt(std::make_unique<Win32Label>(*this, name, containerWindow(parent), style));
 }
 
 ui::Swatch* Win32Toolkit::CreateSwatch(ui::Container* parent, const std::string& name, bool border)
 {
-    return adopt(std::make_unique<SwatchControl>(*this, name, containerWindow(parent), border));
+    return adopt(std::make_unique<Win32Swatch>(*this, name, containerWindow(parent), border));
 }
 
 ui::TextField* Win32Toolkit::CreateTextField(ui::Container* parent, const std::string& name)
 {
-    return adopt(std::make_unique<TextFieldControl>(*this, name, containerWindow(parent)));
+    return adopt(std::make_unique<Win32TextField>(*this, name, containerWindow(parent)));
 }
 
 ui::Button* Win32Toolkit::CreateButton(
     ui::Container* parent, const std::string& name, const std::string& caption)
 {
-    return adopt(std::make_unique<ButtonControl>(*this, name, containerWindow(parent), caption));
+    return adopt(std::make_unique<Win32Button>(*this, name, containerWindow(parent), caption));
 }
 
 ui::Image* Win32Toolkit::CreateImage(ui::Container* parent, const std::string& name)
 {
-    return adopt(std::make_unique<ImageControl>(*this, name, containerWindow(parent)));
+    return adopt(std::make_unique<Win32Image>(*this, name, containerWindow(parent)));
 }
 
 ui::Control* Win32Toolkit::CreateScrollBar(
     ui::Container* parent, const std::string& name, int maximum)
 {
-    return adopt(std::make_unique<ScrollBarControl>(*this, name, containerWindow(parent), maximum));
+    return adopt(std::make_unique<Win32ScrollBar>(*this, name, containerWindow(parent), maximum));
 }
 
 ui::Control* Win32Toolkit::CreateLine(ui::Container* parent, const std::string& name, bool light)
 {
-    return adopt(std::make_unique<PaintedControl>(*this, name, containerWindow(parent),
-        light ? PaintedControl::Kind::LightLine : PaintedControl::Kind::DarkLine));
+    return adopt(std::make_unique<Win32Decoration>(*this, name, containerWindow(parent),
+        light ? Win32Decoration::Kind::LightLine : Win32Decoration::Kind::DarkLine));
 }
 
 ui::Control* Win32Toolkit::CreateWarningMark(ui::Container* parent, const std::string& name)
 {
-    return adopt(std::make_unique<PaintedControl>(
-        *this, name, containerWindow(parent), PaintedControl::Kind::WarningMark));
+    return adopt(std::make_unique<Win32Decoration>(
+        *this, name, containerWindow(parent), Win32Decoration::Kind::WarningMark));
 }
 
 std::unique_ptr<ui::Timer> Win32Toolkit::CreateTimer(
@@ -336,7 +336,7 @@ bool Win32Toolkit::preTranslate(const MSG& message)
             ::SetFocus(next);
             m_form->rememberFocus(next);
             // A field reached with Tab has its text selected, as in a dialog.
-            if (dynamic_cast<TextFieldControl*>(ControlBase::of(next)))
+            if (dynamic_cast<Win32TextField*>(Win32Control::of(next)))
                 SendMessageW(next, EM_SETSEL, 0, -1);
             break;
         }

@@ -22,9 +22,9 @@
 
 namespace win32 {
 
-class ControlBase;
-class FormControl;
-class ImageControl;
+class Win32Control;
+class Win32Form;
+class Win32Image;
 class Fonts;
 
 class Win32Toolkit final : public ui::Toolkit {
@@ -78,7 +78,7 @@ public:
     HICON dropperIcon() const { return m_dropperIcon; }
     HICON windowIcon() const { return m_windowIcon; }
     HCURSOR applicationPointer() const { return m_pointer; }
-    FormControl* form() const { return m_form; }
+    Win32Form* form() const { return m_form; }
     // Adds a made control, names its window and hands it out.
     template <typename T> T* adopt(std::unique_ptr<T> control)
     {
@@ -86,7 +86,7 @@ public:
         keep(std::move(control));
         return made;
     }
-    void keep(std::unique_ptr<ControlBase> control);
+    void keep(std::unique_ptr<Win32Control> control);
     HWND containerWindow(ui::Container* container) const;
     void setToolTip(HWND control, const std::wstring& text);
     // Repaints asked for while the window holds them wait until the hold ends.
@@ -97,8 +97,8 @@ public:
     // A system control whose own repaints are stopped until the hold ends.
     void stopRedraw(HWND window);
     // The image that holds the keyboard with the mouse, or nullptr.
-    void grabKeyboard(ImageControl* image) { m_keyboardGrab = image; }
-    ImageControl* keyboardGrab() const { return m_keyboardGrab; }
+    void grabKeyboard(Win32Image* image) { m_keyboardGrab = image; }
+    Win32Image* keyboardGrab() const { return m_keyboardGrab; }
     void setTabOrder(std::vector<HWND> order) { m_tabOrder = std::move(order); }
     // Handles the keys the toolkit answers before any window does (Tab, the captured image's
     // keys); true when the message is used up.
@@ -119,12 +119,12 @@ private:
     HCURSOR m_pointer = nullptr;
     HWND m_timerWindow = nullptr;
     HWND m_toolTips = nullptr;
-    std::vector<std::unique_ptr<ControlBase>> m_controls;
-    std::map<std::string, ControlBase*> m_names;
+    std::vector<std::unique_ptr<Win32Control>> m_controls;
+    std::map<std::string, Win32Control*> m_names;
     std::map<UINT_PTR, class TimerImpl*> m_timers;
     UINT_PTR m_nextTimer = 1;
-    FormControl* m_form = nullptr;
-    ImageControl* m_keyboardGrab = nullptr;
+    Win32Form* m_form = nullptr;
+    Win32Image* m_keyboardGrab = nullptr;
     std::vector<HWND> m_tabOrder;
     int m_pendingDepth = 0;
     int m_holds = 0;

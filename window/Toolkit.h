@@ -4,7 +4,9 @@
 //
 // Frmmain is written against this interface only, so it knows nothing of the system it runs on:
 // qt/ implements it with Qt Widgets, win32/ with the Windows API, and the window's tests use a
-// fake. The toolkit owns every control it makes; a control lives as long as the toolkit.
+// fake (tests/fake/). Each implementation names a role after its toolkit: ui::Label is QtLabel,
+// Win32Label and FakeLabel. The toolkit owns every control it makes; a control lives as long as
+// the toolkit.
 //
 // Places are in pixels of the window's design (logical pixels: the toolkit scales them to the
 // screen), within the control's container. Text is UTF-8. Colours are colour values (00BBGGRR).

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-namespace fake {
+void FakeControl::ZOrder() { raisedAt = ++m_toolkit.raises; }
 
-void Control::ZOrder() { raisedAt = ++m_toolkit.raises; }
-
-int Label::CaptionWidth() const
+int FakeLabel::CaptionWidth() const
 {
     // Six pixels for each character, not each byte.
     return 6 * int(std::count_if(m_caption.begin(), m_caption.end(), [](char c) {
@@ -15,15 +13,15 @@ int Label::CaptionWidth() const
     }));
 }
 
-ui::Swatch* Swatch::Load(const std::string& name)
+ui::Swatch* FakeSwatch::Load(const std::string& name)
 {
-    auto* swatch = static_cast<Swatch*>(m_toolkit.CreateSwatch(nullptr, name, border));
+    auto* swatch = static_cast<FakeSwatch*>(m_toolkit.CreateSwatch(nullptr, name, border));
     swatch->copyFrom(*this);
     swatch->m_colour = m_colour;
     return swatch;
 }
 
-void TextField::SetText(const std::string& text)
+void FakeTextField::SetText(const std::string& text)
 {
     if (text == m_text)
         return;
@@ -35,24 +33,24 @@ void TextField::SetText(const std::string& text)
         m_change();
 }
 
-void Control::focus() { m_toolkit.form().focus = this; }
+void FakeControl::focus() { m_toolkit.form().focus = this; }
 
-bool Control::focused() const { return m_toolkit.form().focus == this; }
+bool FakeControl::focused() const { return m_toolkit.form().focus == this; }
 
-void TextField::SetFocus() { m_toolkit.form().focus = this; }
+void FakeTextField::SetFocus() { m_toolkit.form().focus = this; }
 
-bool TextField::HasFocus() const { return m_toolkit.form().focus == this; }
+bool FakeTextField::HasFocus() const { return m_toolkit.form().focus == this; }
 
-ui::TextField* TextField::Load(const std::string& name)
+ui::TextField* FakeTextField::Load(const std::string& name)
 {
-    auto* field = static_cast<TextField*>(m_toolkit.CreateTextField(nullptr, name));
+    auto* field = static_cast<FakeTextField*>(m_toolkit.CreateTextField(nullptr, name));
     field->copyFrom(*this);
     field->m_text = m_text;
     field->m_locked = m_locked;
     return field;
 }
 
-void TextField::type(const std::string& text)
+void FakeTextField::type(const std::string& text)
 {
     if (m_locked)
         return;
@@ -66,28 +64,28 @@ void TextField::type(const std::string& text)
     }
 }
 
-ui::Button* Button::Load(const std::string& name)
+ui::Button* FakeButton::Load(const std::string& name)
 {
-    auto* button = static_cast<Button*>(m_toolkit.CreateButton(nullptr, name, ""));
+    auto* button = static_cast<FakeButton*>(m_toolkit.CreateButton(nullptr, name, ""));
     button->copyFrom(*this);
     return button;
 }
 
-void Image::SetCapture() { m_toolkit.captured = this; }
+void FakeImage::SetCapture() { m_toolkit.captured = this; }
 
-void Image::ReleaseCapture()
+void FakeImage::ReleaseCapture()
 {
     if (m_toolkit.captured == this)
         m_toolkit.captured = nullptr;
 }
 
-void Image::key(ui::Key key, bool shift)
+void FakeImage::key(ui::Key key, bool shift)
 {
     if ((m_toolkit.captured == this || (tabStop && focused())) && m_key)
         m_key(key, shift);
 }
 
-Timer::Timer(Toolkit& toolkit, int milliseconds, std::function<void()> elapsed)
+FakeTimer::FakeTimer(FakeToolkit& toolkit, int milliseconds, std::function<void()> elapsed)
     : interval(milliseconds)
     , m_toolkit(toolkit)
     , m_elapsed(std::move(elapsed))
@@ -95,11 +93,11 @@ Timer::Timer(Toolkit& toolkit, int milliseconds, std::function<void()> elapsed)
     m_toolkit.timers.push_back(this);
 }
 
-Timer::~Timer() { std::erase(m_toolkit.timers, this); }
+FakeTimer::~FakeTimer() { std::erase(m_toolkit.timers, this); }
 
-void Timer::Start() { m_due = m_toolkit.now + interval; }
+void FakeTimer::Start() { m_due = m_toolkit.now + interval; }
 
-void Timer::fireIfDue(long now)
+void FakeTimer::fireIfDue(long now)
 {
     if (m_due && *m_due <= now) {
         m_due.reset();
@@ -107,7 +105,8 @@ void Timer::fireIfDue(long now)
     }
 }
 
-template <typename T, typename... Args> T* Toolkit::make(const std::string& name, Args&&... args)
+template <typename T, typename... Args>
+T* FakeToolkit::make(const std::string& name, Args&&... args)
 {
     auto control = std::make_unique<T>(*this, name, std::forward<Args>(args)...);
     T* made = control.get();
@@ -116,75 +115,75 @@ template <typename T, typename... Args> T* Toolkit::make(const std::string& name
     return made;
 }
 
-ui::Form* Toolkit::CreateForm(const std::string& name)
+ui::Form* FakeToolkit::CreateForm(const std::string& name)
 {
-    m_form = make<Form>(name);
+    m_form = make<FakeForm>(name);
     return m_form;
 }
 
-ui::Container* Toolkit::CreateFrame(ui::Container*, const std::string& name)
+ui::Container* FakeToolkit::CreateFrame(ui::Container*, const std::string& name)
 {
-    return make<Container>(name);
+    return make<FakeContainer>(name);
 }
 
-ui::Container* Toolkit::CreatePictureBox(ui::Container*, const std::string& name)
+ui::Container* FakeToolkit::CreatePictureBox(ui::Container*, const std::string& name)
 {
-    return make<Container>(name);
+    return make<FakeContainer>(name);
 }
 
-ui::Label* Toolkit::CreateLabel(ui::Container*, const std::string& name, ui::LabelStyle style)
+ui::Label* FakeToolkit::CreateLabel(ui::Container*, const std::string& name, ui::LabelStyle style)
 {
-    return make<Label>(name, style);
+    return make<FakeLabel>(name, style);
 }
 
-ui::Swatch* Toolkit::CreateSwatch(ui::Container*, const std::string& name, bool border)
+ui::Swatch* FakeToolkit::CreateSwatch(ui::Container*, const std::string& name, bool border)
 {
-    return make<Swatch>(name, border);
+    return make<FakeSwatch>(name, border);
 }
 
-ui::TextField* Toolkit::CreateTextField(ui::Container*, const std::string& name)
+ui::TextField* FakeToolkit::CreateTextField(ui::Container*, const std::string& name)
 {
-    return make<TextField>(name);
+    return make<FakeTextField>(name);
 }
 
-ui::Button* Toolkit::CreateButton(ui::Container*, const std::string& name, const std::string&)
+ui::Button* FakeToolkit::CreateButton(ui::Container*, const std::string& name, const std::string&)
 {
-    return make<Button>(name);
+    return make<FakeButton>(name);
 }
 
-ui::Image* Toolkit::CreateImage(ui::Container*, const std::string& name)
+ui::Image* FakeToolkit::CreateImage(ui::Container*, const std::string& name)
 {
-    return make<Image>(name);
+    return make<FakeImage>(name);
 }
 
-ui::Control* Toolkit::CreateScrollBar(ui::Container*, const std::string& name, int)
+ui::Control* FakeToolkit::CreateScrollBar(ui::Container*, const std::string& name, int)
 {
-    return make<Control>(name);
+    return make<FakeControl>(name);
 }
 
-ui::Control* Toolkit::CreateLine(ui::Container*, const std::string& name, bool)
+ui::Control* FakeToolkit::CreateLine(ui::Container*, const std::string& name, bool)
 {
-    return make<Control>(name);
+    return make<FakeControl>(name);
 }
 
-ui::Control* Toolkit::CreateWarningMark(ui::Container*, const std::string& name)
+ui::Control* FakeToolkit::CreateWarningMark(ui::Container*, const std::string& name)
 {
-    return make<Control>(name);
+    return make<FakeControl>(name);
 }
 
-std::unique_ptr<ui::Timer> Toolkit::CreateTimer(int milliseconds, std::function<void()> elapsed)
+std::unique_ptr<ui::Timer> FakeToolkit::CreateTimer(int milliseconds, std::function<void()> elapsed)
 {
-    return std::make_unique<Timer>(*this, milliseconds, std::move(elapsed));
+    return std::make_unique<FakeTimer>(*this, milliseconds, std::move(elapsed));
 }
 
-std::unique_ptr<ui::Magnifier> Toolkit::CreateMagnifier()
+std::unique_ptr<ui::Magnifier> FakeToolkit::CreateMagnifier()
 {
-    auto made = std::make_unique<Magnifier>();
+    auto made = std::make_unique<FakeMagnifier>();
     magnifier = made.get();
     return made;
 }
 
-void Toolkit::DoEvents(ui::PendingEvents which)
+void FakeToolkit::DoEvents(ui::PendingEvents which)
 {
     if (m_processing) {
         ++nestedDoEvents;
@@ -204,7 +203,7 @@ void Toolkit::DoEvents(ui::PendingEvents which)
     m_processing = false;
 }
 
-bool Toolkit::ColDig(ui::Colour& colour)
+bool FakeToolkit::ColDig(ui::Colour& colour)
 {
     chooserStartedOn.push_back(colour);
     if (!chooserAnswer)
@@ -213,15 +212,13 @@ bool Toolkit::ColDig(ui::Colour& colour)
     return true;
 }
 
-void Toolkit::advance(long milliseconds)
+void FakeToolkit::advance(long milliseconds)
 {
     now += milliseconds;
     // A timer started again by its own handler waits for a later advance.
-    const std::vector<Timer*> due = timers;
-    for (Timer* timer : due) {
+    const std::vector<FakeTimer*> due = timers;
+    for (FakeTimer* timer : due) {
         if (std::find(timers.begin(), timers.end(), timer) != timers.end())
             timer->fireIfDue(now);
     }
 }
-
-} // namespace fake

@@ -15,13 +15,11 @@
 #include <string>
 #include <vector>
 
-namespace fake {
+class FakeToolkit;
 
-class Toolkit;
-
-class Control : public virtual ui::Control {
+class FakeControl : public virtual ui::Control {
 public:
-    Control(Toolkit& toolkit, std::string name)
+    FakeControl(FakeToolkit& toolkit, std::string name)
         : m_toolkit(toolkit)
         , m_name(std::move(name))
     {
@@ -53,7 +51,7 @@ public:
 
 protected:
     // Settings a loaded element takes from the element it is loaded from.
-    void copyFrom(const Control& first)
+    void copyFrom(const FakeControl& first)
     {
         m_bounds = first.m_bounds;
         m_enabled = first.m_enabled;
@@ -61,7 +59,7 @@ protected:
         m_visible = false;
     }
 
-    Toolkit& m_toolkit;
+    FakeToolkit& m_toolkit;
 
 private:
     std::string m_name;
@@ -71,15 +69,15 @@ private:
     std::string m_toolTip;
 };
 
-class Container : public Control, public ui::Container {
+class FakeContainer : public FakeControl, public ui::Container {
 public:
-    using Control::Control;
+    using FakeControl::FakeControl;
 };
 
-class Label : public Control, public ui::Label {
+class FakeLabel : public FakeControl, public ui::Label {
 public:
-    Label(Toolkit& toolkit, std::string name, ui::LabelStyle style)
-        : Control(toolkit, std::move(name))
+    FakeLabel(FakeToolkit& toolkit, std::string name, ui::LabelStyle style)
+        : FakeControl(toolkit, std::move(name))
         , style(style)
     {
     }
@@ -100,10 +98,10 @@ private:
     std::string m_caption;
 };
 
-class Swatch : public Control, public ui::Swatch {
+class FakeSwatch : public FakeControl, public ui::Swatch {
 public:
-    Swatch(Toolkit& toolkit, std::string name, bool border)
-        : Control(toolkit, std::move(name))
+    FakeSwatch(FakeToolkit& toolkit, std::string name, bool border)
+        : FakeControl(toolkit, std::move(name))
         , border(border)
     {
     }
@@ -141,9 +139,9 @@ private:
     ui::MenuItems m_menu;
 };
 
-class TextField : public Control, public ui::TextField {
+class FakeTextField : public FakeControl, public ui::TextField {
 public:
-    using Control::Control;
+    using FakeControl::FakeControl;
 
     std::string Text() const override { return m_text; }
     void SetText(const std::string& text) override;
@@ -183,9 +181,9 @@ private:
     ui::MenuItems m_menu;
 };
 
-class Button : public Control, public ui::Button {
+class FakeButton : public FakeControl, public ui::Button {
 public:
-    using Control::Control;
+    using FakeControl::FakeControl;
     void OnClick(std::function<void()> handler) override { m_click = std::move(handler); }
     ui::Button* Load(const std::string& name) override;
 
@@ -199,9 +197,9 @@ private:
     std::function<void()> m_click;
 };
 
-class Image : public Control, public ui::Image {
+class FakeImage : public FakeControl, public ui::Image {
 public:
-    using Control::Control;
+    using FakeControl::FakeControl;
 
     ui::Picture GetPicture() const override { return m_picture; }
     void SetPicture(ui::Picture picture) override { m_picture = picture; }
@@ -245,9 +243,9 @@ private:
     std::function<void(ui::Key, bool)> m_key;
 };
 
-class Form : public Control, public ui::Form {
+class FakeForm : public FakeControl, public ui::Form {
 public:
-    using Control::Control;
+    using FakeControl::FakeControl;
 
     void SetCaption(const std::string& title) override { caption = title; }
     void SetClientArea(ui::Rect area) override { clientArea = area; }
@@ -282,10 +280,10 @@ private:
     std::function<void()> m_hidden;
 };
 
-class Timer : public ui::Timer {
+class FakeTimer : public ui::Timer {
 public:
-    Timer(Toolkit& toolkit, int milliseconds, std::function<void()> elapsed);
-    ~Timer() override;
+    FakeTimer(FakeToolkit& toolkit, int milliseconds, std::function<void()> elapsed);
+    ~FakeTimer() override;
     void Start() override;
     void Stop() override { m_due.reset(); }
     bool Active() const override { return m_due.has_value(); }
@@ -296,12 +294,12 @@ public:
     const int interval;
 
 private:
-    Toolkit& m_toolkit;
+    FakeToolkit& m_toolkit;
     std::function<void()> m_elapsed;
     std::optional<long> m_due;
 };
 
-class Magnifier : public ui::Magnifier {
+class FakeMagnifier : public ui::Magnifier {
 public:
     void ShowBlock(const PixelBlock& block, const ui::MagnifierNote& note) override
     {
@@ -324,7 +322,7 @@ public:
     std::optional<magnifier::Box> coverage;
 };
 
-class Toolkit : public ui::Toolkit {
+class FakeToolkit : public ui::Toolkit {
 public:
     ui::Form* CreateForm(const std::string& name) override;
     ui::Container* CreateFrame(ui::Container* parent, const std::string& name) override;
@@ -368,8 +366,11 @@ public:
             throw std::out_of_range("no control named " + name);
         return *control;
     }
-    const std::map<std::string, std::unique_ptr<Control>>& controls() const { return m_controls; }
-    Form& form() const { return *m_form; }
+    const std::map<std::string, std::unique_ptr<FakeControl>>& controls() const
+    {
+        return m_controls;
+    }
+    FakeForm& form() const { return *m_form; }
 
     // Queues an event; input is the user's (keys, the mouse), which the close leaves queued.
     void post(std::function<void()> event, bool input = true)
@@ -395,9 +396,9 @@ public:
     int nestedDoEvents = 0;
     long now = 0;
     int raises = 0;
-    std::vector<Timer*> timers;
+    std::vector<FakeTimer*> timers;
     // The magnifier the window made.
-    Magnifier* magnifier = nullptr;
+    FakeMagnifier* magnifier = nullptr;
 
 private:
     template <typename T, typename... Args> T* make(const std::string& name, Args&&... args);
@@ -406,10 +407,8 @@ private:
         std::function<void()> run;
         bool input;
     };
-    std::map<std::string, std::unique_ptr<Control>> m_controls;
-    Form* m_form = nullptr;
+    std::map<std::string, std::unique_ptr<FakeControl>> m_controls;
+    FakeForm* m_form = nullptr;
     std::deque<Queued> m_queue;
     bool m_processing = false;
 };
-
-} // namespace fake

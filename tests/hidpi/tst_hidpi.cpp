@@ -339,7 +339,7 @@ private slots:
             m_x.rootPosition(m_window->widget()->winId()), m_x.size(m_window->widget()->winId()));
         QVERIFY(!windowArea.intersects(QRect(origin, QSize(kCells, kCells))));
 
-        ImageControl* img = qtOf(m_window->logic().Img[std::size_t(dropper)]);
+        QtImage* img = qtOf(m_window->logic().Img[std::size_t(dropper)]);
         QtSwatch* swatch = qtOf(m_window->logic().Lblckcol[std::size_t(dropper)]);
         const QPoint start = devicePoint(img, QPointF(22, 22));
         QVERIFY(fakeMotion(start.x(), start.y()));

@@ -369,7 +369,7 @@ private slots:
         const auto w = makeWindow();
         const int other = 1 - dropper;
         w->TxtBGR_WEB(std::size_t(other))->setText("#204060");
-        ImageControl* img = w->Img(std::size_t(dropper));
+        QtImage* img = w->Img(std::size_t(dropper));
 
         sendMouse(img, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
         QVERIFY(img->Picture().isNull());
@@ -422,7 +422,7 @@ private slots:
         QFETCH(bool, lifts);
         QFETCH(bool, samples);
         const auto w = makeWindow();
-        ImageControl* img = w->Img(0);
+        QtImage* img = w->Img(0);
         m_screen->pixel = RGB(200, 100, 50);
         sendMouse(
             img, QEvent::MouseButtonPress, Qt::MouseButton(pressed), Qt::MouseButtons(pressed));
@@ -608,7 +608,7 @@ private slots:
         const auto other = std::size_t(1 - dropper);
         w->TxtBGR_WEB(other)->setText("#204060");
         const QString readoutBefore = readout(*w);
-        ImageControl* img = w->Img(std::size_t(dropper));
+        QtImage* img = w->Img(std::size_t(dropper));
         QVERIFY(img->isEnabled());
 
         sendMouse(img, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
@@ -657,7 +657,7 @@ private slots:
         const auto w = makeWindow();
         QVERIFY(w->Img(0)->isEnabled());
         m_screen->loseThePicker("no picker here");
-        for (ImageControl* img : { w->Img(0), w->Img(1) }) {
+        for (QtImage* img : { w->Img(0), w->Img(1) }) {
             QVERIFY(!img->isEnabled());
             QCOMPARE(img->toolTip(), QString("no picker here"));
         }
@@ -704,7 +704,7 @@ private slots:
         m_screen->pixelAt
             = [](std::int32_t x, std::int32_t y) { return RGB(x % 256, y % 256, 77); };
         m_screen->cursor = { from.x(), from.y() };
-        ImageControl* img = w->Img(0);
+        QtImage* img = w->Img(0);
         sendMouse(img, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
         QCOMPARE(QWidget::keyboardGrabber(), img);
         QKeyEvent press(QEvent::KeyPress, key, shift ? Qt::ShiftModifier : Qt::NoModifier);
@@ -737,7 +737,7 @@ private slots:
         m_screen->pixelAt = [](std::int32_t x, std::int32_t y) { return RGB(x % 256, y % 256, 5); };
         auto* magnifier = w->form()->findChild<QWidget*>("magnifier");
         QVERIFY(magnifier);
-        ImageControl* img = w->Img(0);
+        QtImage* img = w->Img(0);
         m_screen->cursor = { 100, 100 };
         sendMouse(img, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
         sendMouse(img, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
@@ -774,7 +774,7 @@ private slots:
         }
         const QString before = readout(*w);
 
-        ImageControl* img = w->Img(0);
+        QtImage* img = w->Img(0);
         m_screen->pixel = RGB(200, 10, 99);
         sendMouse(img, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
         sendMouse(img, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
@@ -912,7 +912,7 @@ private slots:
         const auto w = makeWindow();
         w->form()->show();
         QVERIFY(QTest::qWaitForWindowExposed(w->form()));
-        ImageControl* img = w->Img(1);
+        QtImage* img = w->Img(1);
         sendMouse(img, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
         QCOMPARE(QWidget::mouseGrabber(), img);
         w->form()->showMinimized();

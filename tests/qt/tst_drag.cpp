@@ -29,7 +29,7 @@ private:
     // The centre of a dropper's arrow on screen (the arrow fills the picture's lower right).
     QPoint dropperSpot(int index) const
     {
-        const ImageControl* img = qtOf(m_window->logic().Img[std::size_t(index)]);
+        const QtImage* img = qtOf(m_window->logic().Img[std::size_t(index)]);
         return img->mapToGlobal(QPoint(22, 22));
     }
 
@@ -64,7 +64,7 @@ private slots:
                 std::make_unique<SolidWindow>(QRect(700 + 60 * i, 600, 50, 50), colours[i]));
             QVERIFY(areas.back()->isShown());
         }
-        ImageControl* img = qtOf(m_window->logic().Img[std::size_t(dropper)]);
+        QtImage* img = qtOf(m_window->logic().Img[std::size_t(dropper)]);
         const Colour other
             = qtOf(m_window->logic().Lblckcol[std::size_t(1 - dropper)])->BackColor();
 
@@ -117,7 +117,7 @@ private slots:
         qtOf(m_window->logic().TxtBGR_WEB[0])->setText("#123456");
         const QString codeBefore = qtOf(m_window->logic().TxtBGR_WEB[0])->text();
         const Colour mixBefore = qtOf(m_window->logic().Lblckcol[2])->BackColor();
-        ImageControl* img = qtOf(m_window->logic().Img[0]);
+        QtImage* img = qtOf(m_window->logic().Img[0]);
 
         const QPoint start = dropperSpot(0);
         QVERIFY(fakeMotion(start.x(), start.y()));
@@ -178,7 +178,7 @@ private slots:
         }
         const auto cell
             = [&](int i) { return valueFromQColor(cells[std::size_t(i)]->shownColour()); };
-        ImageControl* img = qtOf(m_window->logic().Img[0]);
+        QtImage* img = qtOf(m_window->logic().Img[0]);
         const QPoint start = dropperSpot(0);
         QVERIFY(fakeMotion(start.x(), start.y()));
         QVERIFY(fakeButton(1, true));
@@ -203,7 +203,7 @@ private slots:
         SolidWindow area(QRect(700, 500, 40, 40), QColor(30, 160, 90));
         QVERIFY(area.isShown());
         const Colour expected = valueFromQColor(area.shownColour());
-        ImageControl* img = qtOf(m_window->logic().Img[0]);
+        QtImage* img = qtOf(m_window->logic().Img[0]);
         for (int trial = 0; trial < 10; ++trial) {
             m_window->logic().TxtBGR_WEB[0]->SetText("#000000");
             const QPoint start = dropperSpot(0);

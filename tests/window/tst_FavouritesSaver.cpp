@@ -66,7 +66,7 @@ protected:
     std::optional<int> written() { return written(m_dir); }
 
     std::filesystem::path m_dir;
-    fake::Toolkit m_kit;
+    FakeToolkit m_kit;
     std::unique_ptr<FavouritesSaver> m_saver;
     int m_savesShown = 0;
 };

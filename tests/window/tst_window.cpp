@@ -69,30 +69,30 @@ protected:
         screen->way = m_way;
         screen->why = m_why;
         m_screen = screen.get();
-        m_kit = std::make_unique<fake::Toolkit>();
+        m_kit = std::make_unique<FakeToolkit>();
         m_window = std::make_unique<Frmmain>(*m_kit, std::move(screen), m_dir, m_dir / "data");
         return *m_window;
     }
 
     template <typename T> T& control(const std::string& name) { return m_kit->find<T>(name); }
-    fake::TextField& field(const std::string& name) { return control<fake::TextField>(name); }
-    fake::Swatch& swatch(const std::string& name) { return control<fake::Swatch>(name); }
-    fake::Button& button(const std::string& name) { return control<fake::Button>(name); }
-    fake::Image& dropper(int index) { return control<fake::Image>("Img" + std::to_string(index)); }
+    FakeTextField& field(const std::string& name) { return control<FakeTextField>(name); }
+    FakeSwatch& swatch(const std::string& name) { return control<FakeSwatch>(name); }
+    FakeButton& button(const std::string& name) { return control<FakeButton>(name); }
+    FakeImage& dropper(int index) { return control<FakeImage>("Img" + std::to_string(index)); }
     std::string readout()
     {
-        return control<fake::Label>("LblRGB0").Caption() + ","
-            + control<fake::Label>("LblRGB1").Caption() + ","
-            + control<fake::Label>("LblRGB2").Caption();
+        return control<FakeLabel>("LblRGB0").Caption() + ","
+            + control<FakeLabel>("LblRGB1").Caption() + ","
+            + control<FakeLabel>("LblRGB2").Caption();
     }
-    fake::Magnifier& magnifier() { return *m_kit->magnifier; }
+    FakeMagnifier& magnifier() { return *m_kit->magnifier; }
 
     std::filesystem::path m_dir;
     FakeScreen::Counters m_counters;
     PickWay m_way = PickWay::Live;
     std::string m_why;
     FakeScreen* m_screen = nullptr;
-    std::unique_ptr<fake::Toolkit> m_kit;
+    std::unique_ptr<FakeToolkit> m_kit;
     std::unique_ptr<Frmmain> m_window;
 };
 
@@ -128,9 +128,9 @@ TEST_F(WindowTest, ControlsStandWhereTheDesignPutsThem)
     };
     for (const Place& place : places) {
         SCOPED_TRACE(place.name);
-        const auto& shown = m_kit->find<fake::Control>(place.name);
+        const auto& shown = m_kit->find<FakeControl>(place.name);
         EXPECT_EQ(shown.Bounds(), place.pixels);
-        if (const auto* label = dynamic_cast<const fake::Label*>(&shown); label && *place.caption) {
+        if (const auto* label = dynamic_cast<const FakeLabel*>(&shown); label && *place.caption) {
             EXPECT_EQ(label->Caption(), place.caption);
         }
     }
@@ -138,19 +138,19 @@ TEST_F(WindowTest, ControlsStandWhereTheDesignPutsThem)
     EXPECT_EQ(m_kit->form().clientArea, (ui::Rect { 289, 194, 339, 219 }));
     // The favourites' caption is as wide as its text (five characters of six pixels, and four
     // more), about the design's centre column 84.
-    EXPECT_EQ(control<fake::Label>("Label1").Bounds(), (ui::Rect { 67, 0, 34, 20 }));
-    EXPECT_FALSE(m_kit->find<fake::Control>("unsavedMark").Visible());
-    EXPECT_FALSE(m_kit->find<fake::Control>("Imgbak").Visible());
+    EXPECT_EQ(control<FakeLabel>("Label1").Bounds(), (ui::Rect { 67, 0, 34, 20 }));
+    EXPECT_FALSE(m_kit->find<FakeControl>("unsavedMark").Visible());
+    EXPECT_FALSE(m_kit->find<FakeControl>("Imgbak").Visible());
     EXPECT_TRUE(field("TxtBGR_WEB2").Locked());
     EXPECT_FALSE(field("TxtBGR_WEB0").Locked());
-    EXPECT_FALSE(m_kit->find<fake::Control>("VScl").Enabled());
+    EXPECT_FALSE(m_kit->find<FakeControl>("VScl").Enabled());
 }
 
 TEST_F(WindowTest, FieldsAndReadoutStandInFrontOfWhatTheyOverlap)
 {
     open();
     const auto raised
-        = [&](const std::string& name) { return m_kit->find<fake::Control>(name).raisedAt; };
+        = [&](const std::string& name) { return m_kit->find<FakeControl>(name).raisedAt; };
     for (const char* name : { "TxtBGR_WEB0", "TxtBGR_WEB1", "TxtBGR_WEB2" })
         EXPECT_GT(raised(name), raised("Img0")) << name;
     for (const char* name : { "LblRGB0", "LblRGB1", "LblRGB2" })
@@ -195,9 +195,9 @@ TEST_F(WindowTest, FocusStartsOnAsCodeSelectedAndTabFollowsTheDesign)
     order.push_back(w.unsavedMark);
     EXPECT_EQ(m_kit->form().tabOrder, order);
     for (ui::Image* dropper : w.Img)
-        EXPECT_TRUE(static_cast<fake::Image*>(dropper)->tabStop) << dropper->Name();
+        EXPECT_TRUE(static_cast<FakeImage*>(dropper)->tabStop) << dropper->Name();
     for (int i = 0; i < 28; ++i)
-        EXPECT_TRUE(static_cast<fake::Swatch*>(w.Lblcolor(i))->tabStop) << i;
+        EXPECT_TRUE(static_cast<FakeSwatch*>(w.Lblcolor(i))->tabStop) << i;
     // Typing at once replaces the code shown.
     field("TxtBGR_WEB0").type("#FF0000");
     EXPECT_EQ(w.Lblckcol[Frmmain::kSlotA]->BackColor(), RGB(255, 0, 0));
@@ -324,7 +324,7 @@ TEST_F(WindowTest, OnlyTheLeftButtonAloneLiftsAndSamples)
 TEST_F(WindowTest, ASampleHoldsRepaintsAndTheReadoutUntilItEnds)
 {
     Frmmain& w = open();
-    fake::Toolkit& kit = *m_kit;
+    FakeToolkit& kit = *m_kit;
     int holdsSeen = -1;
     std::string readoutSeen;
     m_screen->pixelAt = [&](std::int32_t, std::int32_t) {
@@ -790,7 +790,7 @@ TEST_F(WindowTest, EnterOnAFocusedPaletteSwatchOpensTheChooser)
 {
     Frmmain& w = open();
     m_kit->chooserAnswer = RGB(1, 2, 3);
-    fake::Swatch& swatch = control<fake::Swatch>("Lblcolor5");
+    FakeSwatch& swatch = control<FakeSwatch>("Lblcolor5");
     swatch.enter();
     EXPECT_TRUE(m_kit->chooserStartedOn.empty());
     swatch.focus();
@@ -945,7 +945,7 @@ TEST_F(WindowTest, TheCloseLeavesTheUsersInputQueuedUntilTheFavouritesAreSaved)
 TEST_F(WindowTest, ASaveThatFailsShowsTheMarkUntilOneSucceeds)
 {
     open();
-    auto& mark = m_kit->find<fake::Control>("unsavedMark");
+    auto& mark = m_kit->find<FakeControl>("unsavedMark");
     // The program's folder gone while it runs: it is not made again, and the save says so.
     std::filesystem::remove_all(m_dir);
     button("CmdA0").click();
@@ -967,7 +967,7 @@ TEST_F(WindowTest, AFileThatCannotBeReadIsToldAtStartAndKeptBeforeTheFirstSave)
         out << damaged;
     }
     Frmmain& w = open();
-    auto& mark = m_kit->find<fake::Control>("unsavedMark");
+    auto& mark = m_kit->find<FakeControl>("unsavedMark");
     EXPECT_EQ(w.LblsavCol(0)->BackColor(), RGB(20, 255, 128));
     EXPECT_TRUE(mark.Visible());
     EXPECT_EQ(mark.ToolTipText(),
@@ -1000,16 +1000,16 @@ TEST_F(WindowTest, AFileThatCannotBeReadIsToldAtStartAndKeptBeforeTheFirstSave)
     // The next run reads the file the save wrote, and says nothing.
     m_kit->form().close();
     open();
-    EXPECT_FALSE(m_kit->find<fake::Control>("unsavedMark").Visible());
+    EXPECT_FALSE(m_kit->find<FakeControl>("unsavedMark").Visible());
 }
 
 TEST_F(WindowTest, AMissingFileShowsNoMark)
 {
     open();
-    EXPECT_FALSE(m_kit->find<fake::Control>("unsavedMark").Visible());
+    EXPECT_FALSE(m_kit->find<FakeControl>("unsavedMark").Visible());
     button("CmdA0").click();
     m_kit->advance(Frmmain::kSaveDelayMs);
-    EXPECT_FALSE(m_kit->find<fake::Control>("unsavedMark").Visible());
+    EXPECT_FALSE(m_kit->find<FakeControl>("unsavedMark").Visible());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), {}), 1);
     EXPECT_TRUE(std::filesystem::exists(m_dir / "Liked.Dat"));
 }

@@ -1,4 +1,4 @@
-#include "Magnifier.h"
+#include "QtMagnifier.h"
 
 #include "GlyphRuns.h"
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kGridPixels = magnifier::gridPixels(Magnifier::kRadius, Magnifier::kZoom);
+constexpr int kGridPixels = magnifier::gridPixels(QtMagnifier::kRadius, QtMagnifier::kZoom);
 // The strip under the grid for the code, in the window's own pixels.
 constexpr int kCodeStrip = 16;
 // How far beyond the shown pixels the magnifier keeps, at scale 1: past the dropper arrow, which
@@ -41,7 +41,7 @@ QScreen* screenOf(int x, int y, magnifier::Box& monitor)
 
 } // namespace
 
-Magnifier::Magnifier(QWidget* parent)
+QtMagnifier::QtMagnifier(QWidget* parent)
     : QWidget(parent,
         Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput
             | Qt::WindowDoesNotAcceptFocus)
@@ -57,7 +57,7 @@ Magnifier::Magnifier(QWidget* parent)
     m_clock.start();
 }
 
-void Magnifier::ShowBlock(const PixelBlock& block, const ui::MagnifierNote& note)
+void QtMagnifier::ShowBlock(const PixelBlock& block, const ui::MagnifierNote& note)
 {
     if (block.radius != kRadius)
         return;
@@ -113,7 +113,7 @@ void Magnifier::ShowBlock(const PixelBlock& block, const ui::MagnifierNote& note
     }
 }
 
-void Magnifier::drawGrid(const PixelBlock& block, qreal ratio)
+void QtMagnifier::drawGrid(const PixelBlock& block, qreal ratio)
 {
     // Drawn pixel by pixel into an image the window shows as it is: cheaper than scaling and
     // blending, and exact in device pixels at any scale.
@@ -133,19 +133,19 @@ void Magnifier::drawGrid(const PixelBlock& block, qreal ratio)
     m_codeWidth = pens.empty() ? 0 : pens.back();
 }
 
-bool Magnifier::Covers(const magnifier::Box& pixels) const
+bool QtMagnifier::Covers(const magnifier::Box& pixels) const
 {
     return (isVisible() && m_box.intersects(pixels)) || m_trail.covers(pixels, m_clock.elapsed());
 }
 
-void Magnifier::PutAway()
+void QtMagnifier::PutAway()
 {
     if (isVisible())
         m_trail.leave(m_box, m_clock.elapsed());
     hide();
 }
 
-void Magnifier::paintEvent(QPaintEvent*)
+void QtMagnifier::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), m_grid);
@@ -160,7 +160,7 @@ void Magnifier::paintEvent(QPaintEvent*)
             m_extra, m_extraRun, m_extraWidth);
 }
 
-void Magnifier::drawLine(QPainter& painter, const QRect& strip, const QString& text,
+void QtMagnifier::drawLine(QPainter& painter, const QRect& strip, const QString& text,
     const QGlyphRun& run, qreal width) const
 {
     if (run.isEmpty()) {

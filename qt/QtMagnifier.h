@@ -22,10 +22,10 @@
 
 class QPainter;
 
-class Magnifier : public QWidget, public ui::Magnifier {
+class QtMagnifier : public QWidget, public ui::Magnifier {
     Q_OBJECT
 public:
-    explicit Magnifier(QWidget* parent = nullptr);
+    explicit QtMagnifier(QWidget* parent = nullptr);
 
     // Shows the block, the note's square framed, and below it the note's code and line, beside
     // the block's centre on that pixel's monitor.
