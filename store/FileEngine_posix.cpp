@@ -488,7 +488,7 @@ struct TempFile::State {
 };
 
 TempFile::TempFile(const SaveTarget& target)
-    : m_state(std::make_unique<State>(target))
+    : m_state(new State { target, {}, {} })
 {
 }
 

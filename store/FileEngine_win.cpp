@@ -337,7 +337,7 @@ struct TempFile::State {
 };
 
 TempFile::TempFile(const SaveTarget& target)
-    : m_state(std::make_unique<State>(target))
+    : m_state(new State { target, {}, {} })
 {
 }
 
