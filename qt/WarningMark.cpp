@@ -1,24 +1,13 @@
 #include "WarningMark.h"
 
+#include "ColourValue.h"
+#include "Contrast.h"
 #include "Items.h"
 
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
-
-double contrastRatio(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& c) {
-        const auto linear = [](double v) {
-            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 WarningMark::WarningMark(QWidget* parent)
     : QWidget(parent)
@@ -28,7 +17,10 @@ WarningMark::WarningMark(QWidget* parent)
 QColor WarningMark::colourOn(const QColor& window)
 {
     const QColor light = QColor::fromRgb(kColour);
-    return contrastRatio(light, window) >= 3.0 ? light : QColor::fromRgb(kColourOnDark);
+    return Contrast::contrastRatio(valueFromQColor(light), valueFromQColor(window))
+            >= Contrast::kNonText
+        ? light
+        : QColor::fromRgb(kColourOnDark);
 }
 
 void WarningMark::focusInEvent(QFocusEvent* event)

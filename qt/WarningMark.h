@@ -23,6 +23,3 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 };
-
-// The contrast of two colours as the web's accessibility guidelines measure it, 1 to 21.
-double contrastRatio(const QColor& a, const QColor& b);

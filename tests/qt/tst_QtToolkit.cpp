@@ -1,9 +1,12 @@
 // The Qt toolkit's own rules, on the offscreen platform: a window's repaints held while a sample
 // runs are made once when the hold ends, and an array's loaded element is element 0 as it stands.
+#include "ColourValue.h"
+#include "Contrast.h"
 #include "FakeScreen.h"
 #include "QtControls.h"
 #include "QtToolkit.h"
 #include "QtWindow.h"
+#include "WarningMark.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -70,6 +73,33 @@ class TestQtToolkit : public QObject {
     Q_OBJECT
 
 private slots:
+    void theFailedSaveMarkStandsOutOnLightAndDarkWindows_data()
+    {
+        QTest::addColumn<QColor>("window");
+        QTest::newRow("a light window") << QColor(0xef, 0xef, 0xef);
+        QTest::newRow("a dark window") << QColor(0x2d, 0x2d, 0x2d);
+        QTest::newRow("a black window") << QColor(Qt::black);
+    }
+
+    void theFailedSaveMarkStandsOutOnLightAndDarkWindows()
+    {
+        // Graphics need 3:1 against what surrounds them: the disc's own pixels, as painted.
+        QFETCH(QColor, window);
+        QWidget host;
+        QPalette palette = host.palette();
+        palette.setColor(QPalette::Window, window);
+        host.setPalette(palette);
+        host.setAutoFillBackground(true);
+        host.resize(40, 40);
+        auto* mark = new WarningMark(&host);
+        mark->setGeometry(10, 10, 12, 12);
+        const QImage shown = host.grab().toImage();
+        const QColor disc = shown.pixelColor(10 + 2, 10 + 6);
+        QCOMPARE(shown.pixelColor(1, 1), window);
+        QVERIFY2(Contrast::contrastRatio(valueFromQColor(disc), valueFromQColor(window)) >= 3.0,
+            qPrintable(disc.name()));
+    }
+
     void everyWordOfTheWindowHasAJapaneseTranslation()
     {
         // The words the window says beyond the design's captions, as it looks them up.
