@@ -211,30 +211,44 @@ region() { # control width height: the codes of the rectangle's pixels, one a li
     "$getpixel" "$x" "$y" "$2" "$3"
 }
 
-# The text of a code field, as a user would get it: the field clicked, all of it selected and
-# copied with the keyboard, and the clipboard read. A marker is put in the clipboard first, so an
-# older copy is not taken for the field's text; "nothing copied" when nothing came within 5 s.
-field_text() { # control [index]
-    local marker='nothing copied' text holder
-    xclip -quiet -selection clipboard -i <<<"$marker" >/dev/null 2>&1 &
+# Text on the clipboard, held by xclip until something else is copied: the marker (unless told),
+# so that an older copy is not taken for the next one. Returns once the clipboard holds it.
+clipboard_marker='nothing copied'
+# shellcheck disable=SC2120 # the Windows scenarios pass texts of their own
+mark_clipboard() { # [text]
+    local text
+    xclip -quiet -selection clipboard -i <<<"${1:-$clipboard_marker}" >/dev/null 2>&1 &
     holder=$!
     helpers+=("$holder")
     for _ in $(seq 50); do
         text=$(timeout 2 xclip -o -selection clipboard 2>/dev/null) || text=
-        [[ $text == "$marker" ]] && break
+        [[ $text == "${1:-$clipboard_marker}" ]] && break
         sleep 0.1
     done
-    click "$@"
-    "$xkeys" '{ctrl+a}' '{ctrl+c}'
+}
+
+# What is on the clipboard once it is no longer the marker, or the marker after 5 s; the marker's
+# holder goes.
+copied() {
+    local text=
     for _ in $(seq 50); do
         text=$(timeout 2 xclip -o -selection clipboard 2>/dev/null) || text=
-        [[ -n $text && $text != "$marker" ]] && break
+        [[ -n $text && $text != "$clipboard_marker" ]] && break
         sleep 0.1
     done
     kill "$holder" 2>/dev/null || true
     wait "$holder" 2>/dev/null || true
-    [[ -n $text ]] || text=$marker
-    echo "$text"
+    echo "${text:-$clipboard_marker}"
+}
+
+# The text of a code field, as a user would get it: the field clicked, all of it selected and
+# copied with the keyboard, and the clipboard read; "nothing copied" when nothing came within 5 s.
+field_text() { # control [index]
+    local holder
+    mark_clipboard "$clipboard_marker"
+    click "$@"
+    "$xkeys" '{ctrl+a}' '{ctrl+c}'
+    copied
 }
 
 # "same" once the file holds exactly the expected bytes, or how it differs after the wait (5 s

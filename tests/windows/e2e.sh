@@ -490,39 +490,11 @@ scenario_mean() {
     check "mean: the program ends normally" 0 "$status"
 }
 
-# Text on the clipboard, held by xclip until something else is copied: a marker (unless told),
-# so that an older copy is not taken for the next one.
-marker='nothing copied'
-mark_clipboard() { # [text]
-    local text
-    xclip -quiet -selection clipboard -i <<<"${1:-$marker}" >/dev/null 2>&1 &
-    holder=$!
-    helpers+=("$holder")
-    for _ in $(seq 50); do
-        text=$(timeout 2 xclip -o -selection clipboard 2>/dev/null) || text=
-        [[ $text == "${1:-$marker}" ]] && break
-        sleep 0.1
-    done
-}
-
 # The code field's menu from the keyboard, and an entry chosen by its access key.
 field_menu() { # key
     "$xkeys" '{shift+F10}'
     sleep 0.5
     "$xkeys" "$1"
-}
-
-# What is on the clipboard once it is no longer the marker, or the marker after 5 s.
-copied() {
-    local text=
-    for _ in $(seq 50); do
-        text=$(timeout 2 xclip -o -selection clipboard 2>/dev/null) || text=
-        [[ -n $text && $text != "$marker" ]] && break
-        sleep 0.1
-    done
-    kill "$holder" 2>/dev/null || true
-    wait "$holder" 2>/dev/null || true
-    echo "${text:-$marker}"
 }
 
 scenario_copy() {
