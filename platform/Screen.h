@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Module1.h"
+#include "StillPicture.h"
 
 #include <cstdint>
 #include <functional>
@@ -54,7 +55,9 @@ using HDC = ScreenDeviceContext*;
 enum class PickWay {
     // The droppers follow the pointer and read the screen themselves, sample by sample (X11).
     Live,
-    // A press asks the desktop's own picker for one colour (Wayland, through the desktop portal).
+    // A press asks the desktop for a still picture of the screen, and the droppers pick from it
+    // as they do live; where the desktop gives none, it asks the desktop's own picker for one
+    // colour (Wayland, through the desktop portal).
     Desktop,
     // Nothing here lets the program read screen colours.
     None,
@@ -86,6 +89,34 @@ public:
     // Gives up a pending desktop pick: the desktop is told to put its picker away, and done runs
     // at once with nullopt. Nothing happens when no pick is pending.
     virtual void cancelDesktopPick() { }
+
+    // How asking for a still picture ended.
+    enum class Still {
+        // The screen now reads from the picture (still()).
+        Taken,
+        // The desktop gives no picture here (none offered, refused, unreadable): its own picker
+        // is the way for this press.
+        NotOffered,
+        // Given up: by cancelStill, or the desktop did not answer in time.
+        Cancelled,
+    };
+    using Stilled = std::function<void(Still)>;
+    // With PickWay::Desktop: asks the desktop for one still picture of the whole screen, without
+    // asking the user. done runs later, on this thread, exactly once unless the Screen goes away
+    // first; a second request while one is pending is answered NotOffered at once. Once Taken,
+    // GetDC, GetPixel and GetBlock read the picture, and the pointer is a point on it, placed by
+    // SetCursorPos (kept on the picture's monitors) and read by GetCursorPos, until dropStill.
+    virtual void takeStill(const std::string& parentWindow, Stilled done)
+    {
+        (void)parentWindow;
+        done(Still::NotOffered);
+    }
+    // Gives up a pending request: done runs at once with Cancelled.
+    virtual void cancelStill() { }
+    // The picture the screen reads from, or nullptr.
+    virtual const StillPicture* still() const { return nullptr; }
+    // Lets the picture go: the screen is as it was before takeStill.
+    virtual void dropStill() { }
 
     void onPickWayChanged(std::function<void()> changed) { m_pickWayChanged = std::move(changed); }
 

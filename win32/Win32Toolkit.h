@@ -51,6 +51,11 @@ public:
     std::unique_ptr<ui::Timer> CreateTimer(
         int milliseconds, std::function<void()> elapsed) override;
     std::unique_ptr<ui::Magnifier> CreateMagnifier() override;
+    // Windows lets the screen be read live: no cover is ever needed.
+    std::unique_ptr<ui::Cover> CreateCover(const StillPicture&, ui::CoverInput) override
+    {
+        return nullptr;
+    }
 
     void DoEvents(ui::PendingEvents which = ui::PendingEvents::All) override;
     bool ProcessingPendingEvents() const override { return m_pendingDepth > 0; }

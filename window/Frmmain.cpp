@@ -379,6 +379,9 @@ void Frmmain::endSample()
 
 void Frmmain::Img_MouseMove(int index, int button)
 {
+    // Over a cover the pointer is the cover's.
+    if (m_cover)
+        return;
     // A dropper lifted by the mouse whose button is up again has missed its release (the second
     // press of a double-click can lose it on X11): the drag ends here, with its last sample.
     if (index == m_lifted && !m_liftedByKeyboard && !(button & ui::kLeftButton)) {
@@ -394,7 +397,7 @@ void Frmmain::Img_MouseMove(int index, int button)
 void Frmmain::sampleAtPointer(int index)
 {
     // Only the lifted dropper samples: not after Escape, though the button is still held.
-    if (index != m_lifted || m_screen->pickWay() != PickWay::Live)
+    if (index != m_lifted || (m_screen->pickWay() != PickWay::Live && !m_cover))
         return;
     beginSample();
     readSampleAtPointer(index);
@@ -421,9 +424,9 @@ void Frmmain::readSampleAtPointer(int index)
     }
     // Pixels under the magnifier, or just left by it, are not yet the screen's own: the
     // magnifier goes, and the sample waits for the windows beneath to paint them again.
-    if (m_magnifier->Covers(
+    if (magnifier().Covers(
             magnifier::shownPixels(ptCursor.x, ptCursor.y, ui::Magnifier::kRadius))) {
-        m_magnifier->PutAway();
+        magnifier().PutAway();
         m_resample->Start();
         return;
     }
@@ -431,7 +434,7 @@ void Frmmain::readSampleAtPointer(int index)
     if (!m_screen->GetBlock(dc.get(), ptCursor.x, ptCursor.y, ui::Magnifier::kRadius, m_block))
         return;
     const Colour sample = sampleOf(m_block);
-    m_magnifier->ShowBlock(m_block, magnifierNote(index, sample));
+    magnifier().ShowBlock(m_block, magnifierNote(index, sample));
     if (sample != Module1::kInvalidColour)
         takeSample(index, sample);
 }
@@ -464,6 +467,9 @@ ui::MagnifierNote Frmmain::magnifierNote(int index, Colour sample) const
                 : passed.aaNormalText ? " AA"
                 : passed.aaLargeText  ? " 3:1"
                                       : "");
+    // The cover hides the window's C: the magnifier shows it.
+    if (m_cover)
+        note.mix = Module1::ColMix(a, b);
     return note;
 }
 
@@ -471,7 +477,7 @@ void Frmmain::setMagnifierShown(bool shown)
 {
     m_magnifierShown = shown;
     if (!shown)
-        m_magnifier->PutAway();
+        magnifier().PutAway();
 }
 
 void Frmmain::sampleLater()
@@ -509,12 +515,37 @@ void Frmmain::pickOnDesktop(int index)
     // One pick at a time: a press on the other dropper while the desktop's picker is up does
     // nothing, a second press on the lifted one gives the pick up.
     if (m_desktopPick >= 0) {
-        if (index == m_desktopPick)
+        if (index == m_desktopPick) {
+            m_screen->cancelStill();
             m_screen->cancelDesktopPick();
+        }
         return;
     }
     m_desktopPick = index;
     Img[std::size_t(index)]->SetPicture(ui::Picture::None);
+    // A still picture of the screen first, to pick from as on a screen read live; the desktop's
+    // own picker where there is none.
+    m_screen->takeStill(Me->DesktopParentHandle(), [this, index](Screen::Still outcome) {
+        switch (outcome) {
+        case Screen::Still::Taken:
+            if (liftOverStill(index))
+                return;
+            m_screen->dropStill();
+            askDesktopPicker(index);
+            return;
+        case Screen::Still::NotOffered:
+            askDesktopPicker(index);
+            return;
+        case Screen::Still::Cancelled:
+            m_desktopPick = -1;
+            Img[std::size_t(index)]->SetPicture(Imgbak->GetPicture());
+            return;
+        }
+    });
+}
+
+void Frmmain::askDesktopPicker(int index)
+{
     m_screen->pickOnDesktop(Me->DesktopParentHandle(), [this, index](std::optional<Colour> colour) {
         m_desktopPick = -1;
         Img[std::size_t(index)]->SetPicture(Imgbak->GetPicture());
@@ -526,6 +557,75 @@ void Frmmain::pickOnDesktop(int index)
         }
     });
 }
+
+bool Frmmain::liftOverStill(int index)
+{
+    const StillPicture* picture = m_screen->still();
+    if (!picture)
+        return false;
+    m_cover = m_toolkit.CreateCover(*picture, coverInput(index));
+    if (!m_cover)
+        return false;
+    m_desktopPick = -1;
+    m_beforeLift = pickArea();
+    forgetWaitingSample();
+    m_magnifier->PutAway();
+    m_toolkit.SetApplicationPointer(ui::Picture::Dropper);
+    m_lifted = index;
+    // The press that asked for the picture has gone to the window: over the cover the dropper
+    // follows the pointer with no button held, until a click there.
+    m_liftedByKeyboard = true;
+    m_coverPressed = false;
+    m_saver->setHeld(true);
+    // Where the pointer is, the window cannot always know: the picture's point starts where the
+    // screen put it, and the magnifier shows it at once.
+    m_screen->GetCursorPos(m_coverPointer);
+    sampleAtPointer(index);
+    return true;
+}
+
+ui::CoverInput Frmmain::coverInput(int index)
+{
+    ui::CoverInput input;
+    input.moved = [this, index](int /*buttons*/, POINT at) {
+        if (index != m_lifted)
+            return;
+        m_coverPointer = at;
+        m_screen->SetCursorPos(at.x, at.y);
+        sampleAtPointer(index);
+    };
+    input.pressed = [this, index](int button, POINT at) {
+        if (index != m_lifted || button != ui::kLeftButton)
+            return;
+        m_coverPressed = true;
+        // Pressed where the pointer last was: a point nudged from there stays the pick.
+        if (at.x == m_coverPointer.x && at.y == m_coverPointer.y)
+            return;
+        m_coverPointer = at;
+        m_screen->SetCursorPos(at.x, at.y);
+        sampleAtPointer(index);
+    };
+    input.released = [this, index](int button, POINT at) {
+        // Only a click on the cover takes the pixel: the release of the press on the window that
+        // brought the cover up does not.
+        if (index != m_lifted || button != ui::kLeftButton || !m_coverPressed)
+            return;
+        if (at.x != m_coverPointer.x || at.y != m_coverPointer.y) {
+            m_coverPointer = at;
+            m_screen->SetCursorPos(at.x, at.y);
+            sampleAtPointer(index);
+        }
+        putDown(index);
+    };
+    input.keyDown = [this, index](ui::Key key, bool shift) { Img_KeyDown(index, key, shift); };
+    input.lost = [this, index] {
+        if (index == m_lifted)
+            cancelDrag(index);
+    };
+    return input;
+}
+
+ui::Magnifier& Frmmain::magnifier() { return m_cover ? m_cover->magnifier() : *m_magnifier; }
 
 void Frmmain::showPickWay()
 {
@@ -540,6 +640,10 @@ void Frmmain::showPickWay()
 
 void Frmmain::Img_MouseUp(int index, int /*button*/)
 {
+    // A pick over the cover ends with a click on it; the window's release is the press's that
+    // brought the cover up.
+    if (m_cover)
+        return;
     // The desktop's picker is up: the dropper stays lifted until it answers.
     if (index == m_desktopPick)
         return;
@@ -560,7 +664,11 @@ void Frmmain::forgetWaitingSample()
 
 void Frmmain::putDown(int index)
 {
-    m_magnifier->PutAway();
+    magnifier().PutAway();
+    if (m_cover) {
+        m_cover.reset();
+        m_screen->dropStill();
+    }
     forgetWaitingSample();
     m_toolkit.ResetApplicationPointer();
     Img[std::size_t(index)]->SetPicture(Imgbak->GetPicture());
@@ -593,7 +701,10 @@ void Frmmain::Img_KeyDown(int index, ui::Key key, bool shift)
     case ui::Key::Enter:
     case ui::Key::Space:
         // The pixel under the pointer is the pick, as where a button goes up.
-        Img_MouseUp(index, 0);
+        if (m_cover)
+            putDown(index);
+        else
+            Img_MouseUp(index, 0);
         return;
     case ui::Key::Digit1:
     case ui::Key::Digit3:

@@ -118,8 +118,18 @@ private:
     // Enter or Space takes the pixel, and Escape gives the pick up.
     void Img_KeyDown(int index, ui::Key key, bool shift);
     void liftFromKeyboard(int index);
-    // A press where the desktop picks: the dropper stays lifted until the desktop answers.
+    // A press where the screen cannot be read live: the dropper stays lifted while the desktop
+    // gives a still picture of the screen, and is then dragged over it (liftOverStill), or while
+    // the desktop's own picker is up (askDesktopPicker).
     void pickOnDesktop(int index);
+    void askDesktopPicker(int index);
+    // Shows the screen's still picture over every monitor and lifts the dropper over it; false
+    // when there is no picture or no cover.
+    bool liftOverStill(int index);
+    // The cover's pointer and keys, for a dropper lifted over it.
+    ui::CoverInput coverInput(int index);
+    // The magnifier shown now: the cover's while one is up.
+    ui::Magnifier& magnifier();
     // The droppers enabled, or disabled with the reason, as the screen allows.
     void showPickWay();
     // A lifted dropper's one sample routine, for moves and key nudges alike: reads the pixel under
@@ -194,6 +204,12 @@ private:
     // Writes the rows soon after they change, and on every way out of the program.
     std::unique_ptr<FavouritesSaver> m_saver;
     std::unique_ptr<ui::Magnifier> m_magnifier;
+    // The still picture shown while a dropper is lifted over it; before the screen in the
+    // members' order of destruction, as it shows the screen's picture.
+    std::unique_ptr<ui::Cover> m_cover;
+    // Where the cover last had the pointer, and whether the left button has gone down on it.
+    POINT m_coverPointer;
+    bool m_coverPressed = false;
     // The pixels of the last sample, kept so each sample reads into the same storage.
     PixelBlock m_block;
     std::unique_ptr<ui::Timer> m_resample;

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,9 @@ struct MagnifierNote {
     int sampleSide = 1;
     Colour sample = 0;
     std::string extra;
+    // While a cover hides the window: the mix the sample makes, shown with its code, and the
+    // sample's and the mix's colours beside their codes.
+    std::optional<Colour> mix = std::nullopt;
 };
 
 // What every control has. Names are the design's, an array's element with its index
@@ -245,6 +249,28 @@ public:
     virtual void PutAway() = 0;
 };
 
+// What a cover reports: the pointer over it, at the device pixel of the still picture under it,
+// with the buttons as MouseButtonBit sums (held, for moves; the one that went down or up), and the
+// keys. lost runs when the cover is taken away by anything but its owner (the window manager
+// closing it).
+struct CoverInput {
+    std::function<void(int buttons, POINT at)> moved;
+    std::function<void(int button, POINT at)> pressed;
+    std::function<void(int button, POINT at)> released;
+    std::function<void(Key key, bool shift)> keyDown;
+    std::function<void()> lost;
+};
+
+// A still picture of the screen shown full screen on every monitor, unaltered, with the
+// application pointer: a pick runs over it where the screen cannot be read live. It holds the
+// keyboard while it is up, and a magnifier of its own that stands above it. It goes when it is
+// destroyed.
+class Cover {
+public:
+    virtual ~Cover() = default;
+    virtual Magnifier& magnifier() = 0;
+};
+
 // The application: it makes the window and its controls and runs what is not a control's.
 class Toolkit {
 public:
@@ -271,6 +297,9 @@ public:
     virtual Control* CreateWarningMark(Container* parent, const std::string& name) = 0;
     virtual std::unique_ptr<Timer> CreateTimer(int milliseconds, std::function<void()> elapsed) = 0;
     virtual std::unique_ptr<Magnifier> CreateMagnifier() = 0;
+    // Shows the picture over every monitor, or gives nullptr where this toolkit cannot. The
+    // picture must outlive the cover.
+    virtual std::unique_ptr<Cover> CreateCover(const StillPicture& picture, CoverInput input) = 0;
 
     // Runs every queued window event to completion before returning. A handler that runs inside
     // this processing and asks for it again returns at once, leaving the rest of the queue to the

@@ -34,20 +34,65 @@ struct FakeScreen : Screen {
     }
     bool GetCursorPos(POINT& point) override
     {
-        point = cursor;
+        point = holdingStill ? stillPoint : cursor;
         return true;
     }
     Module1::Colour GetPixel(HDC dc, std::int32_t x, std::int32_t y) override
     {
         if (!dc)
             return Module1::kInvalidColour;
+        if (holdingStill)
+            return picture.pixel(x, y);
         return pixelAt ? pixelAt(x, y) : pixel;
     }
     bool SetCursorPos(std::int32_t x, std::int32_t y) override
     {
+        if (holdingStill) {
+            picture.clamp(x, y);
+            stillPoint = { x, y };
+            return true;
+        }
         // A screen of 1280 x 1024 pixels, whose edges stop the pointer as a real one's do.
         cursor = { std::clamp(x, 0, 1279), std::clamp(y, 0, 1023) };
         return true;
+    }
+
+    // A still picture: given only when the test says the desktop offers one, and then when the
+    // test answers.
+    void takeStill(const std::string& parentWindow, Stilled done) override
+    {
+        ++stillsAsked;
+        parentAsked = parentWindow;
+        if (!offersStill) {
+            done(Still::NotOffered);
+            return;
+        }
+        pendingStill = std::move(done);
+    }
+    void cancelStill() override
+    {
+        if (pendingStill)
+            ++cancelledStills;
+        answerStill(Still::Cancelled);
+    }
+    // Answers the pending request; from Taken on the screen reads the picture.
+    void answerStill(Still outcome)
+    {
+        Stilled done = std::exchange(pendingStill, nullptr);
+        if (!done)
+            return;
+        if (outcome == Still::Taken) {
+            holdingStill = true;
+            stillPoint = stillStart;
+        }
+        done(outcome);
+    }
+    const StillPicture* still() const override { return holdingStill ? &picture : nullptr; }
+    void dropStill() override
+    {
+        if (holdingStill)
+            ++stillsDropped;
+        holdingStill = false;
     }
 
     PickWay pickWay() const override { return way; }
@@ -91,6 +136,16 @@ struct FakeScreen : Screen {
     int cancelledPicks = 0;
     std::string parentAsked;
     Picked pending;
+    // The still picture the desktop gives when offersStill, and where its point starts.
+    bool offersStill = false;
+    StillPicture picture;
+    POINT stillStart;
+    POINT stillPoint;
+    bool holdingStill = false;
+    Stilled pendingStill;
+    int stillsAsked = 0;
+    int cancelledStills = 0;
+    int stillsDropped = 0;
 
 private:
     Counters& m_counters;

@@ -183,6 +183,29 @@ std::unique_ptr<ui::Magnifier> FakeToolkit::CreateMagnifier()
     return made;
 }
 
+FakeCover::FakeCover(FakeToolkit& toolkit, const StillPicture& picture, ui::CoverInput input)
+    : picture(picture)
+    , input(std::move(input))
+    , m_toolkit(toolkit)
+{
+    m_toolkit.cover = this;
+    ++m_toolkit.coversMade;
+}
+
+FakeCover::~FakeCover()
+{
+    if (m_toolkit.cover == this)
+        m_toolkit.cover = nullptr;
+}
+
+std::unique_ptr<ui::Cover> FakeToolkit::CreateCover(
+    const StillPicture& picture, ui::CoverInput input)
+{
+    if (!canCover)
+        return nullptr;
+    return std::make_unique<FakeCover>(*this, picture, std::move(input));
+}
+
 void FakeToolkit::DoEvents(ui::PendingEvents which)
 {
     if (m_processing) {

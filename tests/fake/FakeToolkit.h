@@ -322,6 +322,21 @@ public:
     std::optional<magnifier::Box> coverage;
 };
 
+// A cover over every monitor: it keeps what it was given for the test to read and to drive.
+class FakeCover : public ui::Cover {
+public:
+    FakeCover(FakeToolkit& toolkit, const StillPicture& picture, ui::CoverInput input);
+    ~FakeCover() override;
+    ui::Magnifier& magnifier() override { return ownMagnifier; }
+
+    const StillPicture& picture;
+    ui::CoverInput input;
+    FakeMagnifier ownMagnifier;
+
+private:
+    FakeToolkit& m_toolkit;
+};
+
 class FakeToolkit : public ui::Toolkit {
 public:
     ui::Form* CreateForm(const std::string& name) override;
@@ -341,6 +356,8 @@ public:
     std::unique_ptr<ui::Timer> CreateTimer(
         int milliseconds, std::function<void()> elapsed) override;
     std::unique_ptr<ui::Magnifier> CreateMagnifier() override;
+    std::unique_ptr<ui::Cover> CreateCover(
+        const StillPicture& picture, ui::CoverInput input) override;
 
     void DoEvents(ui::PendingEvents which) override;
     void HoldRepaints() override { ++holds; }
@@ -399,6 +416,10 @@ public:
     std::vector<FakeTimer*> timers;
     // The magnifier the window made.
     FakeMagnifier* magnifier = nullptr;
+    // The cover up now, or nullptr; with canCover false the toolkit makes none.
+    FakeCover* cover = nullptr;
+    bool canCover = true;
+    int coversMade = 0;
 
 private:
     template <typename T, typename... Args> T* make(const std::string& name, Args&&... args);

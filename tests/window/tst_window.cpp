@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -869,6 +870,251 @@ TEST_F(WindowTest, WithNoWayToPickTheDroppersAreDisabledAndSayWhy)
     }
     dropper(0).press();
     EXPECT_EQ(m_screen->desktopPicks, 0);
+}
+
+// ---- Picking over a still picture of the screen -------------------------------------------------
+
+// A still picture of two monitors: one of 100 x 50 at the origin, and beside it one of 40 x 40
+// (a monitor of twice the scale, whose device pixels start where its top left is placed). Every
+// pixel has a colour of its own.
+StillPicture twoMonitors()
+{
+    StillPicture picture;
+    for (const StillMonitor& place :
+        { StillMonitor { "one", 0, 0, 100, 50, {} }, StillMonitor { "two", 100, 0, 40, 40, {} } }) {
+        StillMonitor monitor = place;
+        for (int y = 0; y < monitor.height; ++y) {
+            for (int x = 0; x < monitor.width; ++x) {
+                const int gx = monitor.left + x;
+                monitor.pixels.push_back(0xff000000u | std::uint32_t(gx) << 16
+                    | std::uint32_t(y) << 8 | (monitor.name == "two" ? 0xc0u : 0x40u));
+            }
+        }
+        picture.monitors.push_back(std::move(monitor));
+    }
+    return picture;
+}
+
+// The colour the picture has at x, y.
+Colour stillColour(int x, int y) { return RGB(x, y, x >= 100 ? 0xc0 : 0x40); }
+
+class StillPickTest : public WindowTest {
+protected:
+    Frmmain& openWithStill()
+    {
+        m_way = PickWay::Desktop;
+        Frmmain& w = open();
+        m_screen->offersStill = true;
+        m_screen->picture = twoMonitors();
+        m_screen->stillStart = { 50, 25 };
+        return w;
+    }
+    // A press on a dropper, its release on the window, and the picture given.
+    void liftOverStill(int index)
+    {
+        dropper(index).press();
+        dropper(index).release();
+        m_screen->answerStill(Screen::Still::Taken);
+        ASSERT_NE(m_kit->cover, nullptr);
+    }
+    ui::CoverInput& cover() { return m_kit->cover->input; }
+    void clickCover(POINT at)
+    {
+        cover().pressed(ui::kLeftButton, at);
+        cover().released(ui::kLeftButton, at);
+    }
+    Colour slot(int i) { return swatch("Lblckcol" + std::to_string(i)).BackColor(); }
+    std::string code(int i) { return field("TxtBGR_WEB" + std::to_string(i)).Text(); }
+};
+
+TEST_F(StillPickTest, TheDropperFollowsThePointerOverTheStillPictureAndAClickTakesThePixel)
+{
+    openWithStill();
+    field("TxtBGR_WEB1").SetText("#204060");
+    dropper(0).press();
+    EXPECT_EQ(m_screen->stillsAsked, 1);
+    EXPECT_EQ(m_screen->parentAsked, "fake:1");
+    EXPECT_EQ(dropper(0).GetPicture(), ui::Picture::None);
+    // Until the picture comes, nothing is covered, sampled or asked of the desktop's picker.
+    dropper(0).release();
+    EXPECT_EQ(m_kit->cover, nullptr);
+    EXPECT_EQ(m_screen->desktopPicks, 0);
+    m_screen->answerStill(Screen::Still::Taken);
+    ASSERT_NE(m_kit->cover, nullptr);
+    EXPECT_EQ(&m_kit->cover->picture, m_screen->still());
+    EXPECT_EQ(m_kit->pointer, ui::Picture::Dropper);
+    EXPECT_EQ(m_screen->desktopPicks, 0);
+    // At once, where the screen put the point: the colour, its code, the mix, and the magnifier
+    // over the cover with the mix the window's C would show.
+    FakeMagnifier& shown = m_kit->cover->ownMagnifier;
+    EXPECT_EQ(slot(0), stillColour(50, 25));
+    EXPECT_TRUE(shown.visible);
+    EXPECT_FALSE(magnifier().visible);
+    EXPECT_EQ(shown.shown.centreX, 50);
+    EXPECT_EQ(shown.shown.at(1, -1), stillColour(51, 24));
+    EXPECT_EQ(shown.note.mix, Module1::ColMix(stillColour(50, 25), RGB(0x20, 0x40, 0x60)));
+
+    struct Move {
+        POINT at;
+        Colour expected;
+    };
+    // Across both monitors; between or beyond them the last pixel stays.
+    for (const Move& step :
+        { Move { { 3, 4 }, stillColour(3, 4) }, Move { { 99, 49 }, stillColour(99, 49) },
+            Move { { 100, 0 }, stillColour(100, 0) }, Move { { 139, 39 }, stillColour(139, 39) },
+            Move { { 120, 45 }, stillColour(120, 39) } }) {
+        SCOPED_TRACE(testing::Message() << step.at.x << "," << step.at.y);
+        cover().moved(0, step.at);
+        EXPECT_EQ(slot(0), step.expected);
+        EXPECT_EQ(code(0), Module1::colourCode(step.expected));
+        EXPECT_EQ(slot(2), Module1::ColMix(step.expected, RGB(0x20, 0x40, 0x60)));
+        EXPECT_EQ(shown.note.mix, slot(2));
+        // The readout shows the last colour written, C's, as in a drag on a screen read live.
+        int r = 0, g = 0, b = 0;
+        Module1::ColToRGB(slot(2), r, g, b);
+        EXPECT_EQ(readout(), std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b));
+    }
+    // A release with no press on the cover is the window's press's: the pick goes on.
+    cover().released(ui::kLeftButton, { 10, 10 });
+    EXPECT_NE(m_kit->cover, nullptr);
+    // The right button does nothing; a click of the left takes the pixel under it.
+    cover().pressed(ui::kRightButton, { 10, 10 });
+    cover().released(ui::kRightButton, { 10, 10 });
+    EXPECT_NE(m_kit->cover, nullptr);
+    clickCover({ 30, 40 });
+    EXPECT_EQ(m_kit->cover, nullptr);
+    EXPECT_EQ(slot(0), stillColour(30, 40));
+    EXPECT_EQ(slot(1), RGB(0x20, 0x40, 0x60));
+    EXPECT_EQ(m_screen->still(), nullptr);
+    EXPECT_EQ(m_screen->stillsDropped, 1);
+    EXPECT_EQ(m_kit->pointer, ui::Picture::None);
+    EXPECT_EQ(dropper(0).GetPicture(), ui::Picture::Dropper);
+    EXPECT_EQ(m_window->drag(), Frmmain::Drag::AtRest);
+    EXPECT_EQ(m_screen->desktopPicks, 0);
+    EXPECT_EQ(m_kit->holds, 0);
+}
+
+TEST_F(StillPickTest, ArrowsNudgeThePickedPointAndEscapeOrALostCoverRestoresEverything)
+{
+    Frmmain& w = openWithStill();
+    field("TxtBGR_WEB0").SetText("1FF00");
+    field("TxtBGR_WEB1").SetText("#204060");
+    const PickArea before = pickAreaOf(w, readout());
+
+    liftOverStill(1);
+    cover().moved(0, { 10, 10 });
+    cover().keyDown(ui::Key::Right, false);
+    EXPECT_EQ(slot(1), stillColour(11, 10));
+    cover().keyDown(ui::Key::Down, true);
+    EXPECT_EQ(slot(1), stillColour(11, 20));
+    // Pressed and released where the pointer stood: the nudged point is the pick.
+    clickCover({ 10, 10 });
+    EXPECT_EQ(m_kit->cover, nullptr);
+    EXPECT_EQ(slot(1), stillColour(11, 20));
+
+    // The pointer moved after a nudge takes over again; the picture's edges stop a nudge.
+    field("TxtBGR_WEB1").SetText("#204060");
+    liftOverStill(1);
+    cover().moved(0, { 1, 30 });
+    cover().keyDown(ui::Key::Left, true);
+    EXPECT_EQ(slot(1), stillColour(0, 30));
+    cover().moved(0, { 139, 5 });
+    cover().keyDown(ui::Key::Right, false);
+    EXPECT_EQ(slot(1), stillColour(139, 5));
+    // Enter takes the point as a click would.
+    cover().keyDown(ui::Key::Enter, false);
+    EXPECT_EQ(m_kit->cover, nullptr);
+    EXPECT_EQ(slot(1), stillColour(139, 5));
+
+    // Escape, and the cover taken away by the window manager: A, B, C, the codes and the
+    // readout are what they were before the press.
+    for (const bool escape : { true, false }) {
+        SCOPED_TRACE(escape ? "Escape" : "cover lost");
+        field("TxtBGR_WEB0").SetText("1FF00");
+        field("TxtBGR_WEB1").SetText("#204060");
+        const PickArea start = pickAreaOf(w, readout());
+        EXPECT_EQ(start, before);
+        liftOverStill(0);
+        cover().moved(0, { 70, 7 });
+        cover().keyDown(ui::Key::Digit3, false);
+        EXPECT_NE(slot(0), before.colours[0]);
+        if (escape)
+            cover().keyDown(ui::Key::Escape, false);
+        else
+            cover().lost();
+        EXPECT_EQ(m_kit->cover, nullptr);
+        EXPECT_EQ(pickAreaOf(w, readout()), before);
+        EXPECT_EQ(m_screen->still(), nullptr);
+        EXPECT_EQ(w.drag(), Frmmain::Drag::AtRest);
+        EXPECT_EQ(m_kit->pointer, ui::Picture::None);
+    }
+}
+
+struct NoStillCase {
+    const char* name;
+    bool offered;
+    bool toolkitCovers;
+    Screen::Still outcome;
+    // Whether the desktop's own picker is asked for this press.
+    bool picker;
+};
+
+class NoStillTest : public StillPickTest, public testing::WithParamInterface<NoStillCase> { };
+
+TEST_P(NoStillTest, ThePressFallsBackToTheDesktopsPickerOrChangesNothing)
+{
+    const NoStillCase& c = GetParam();
+    openWithStill();
+    field("TxtBGR_WEB0").SetText("#102030");
+    m_screen->offersStill = c.offered;
+    m_kit->canCover = c.toolkitCovers;
+    dropper(0).press();
+    dropper(0).release();
+    m_screen->answerStill(c.outcome);
+    EXPECT_EQ(m_kit->cover, nullptr);
+    EXPECT_EQ(m_screen->still(), nullptr);
+    EXPECT_EQ(m_screen->desktopPicks, c.picker ? 1 : 0);
+    EXPECT_EQ(slot(0), RGB(0x10, 0x20, 0x30));
+    if (c.picker) {
+        EXPECT_EQ(dropper(0).GetPicture(), ui::Picture::None);
+        m_screen->answer(RGB(7, 8, 9));
+        EXPECT_EQ(slot(0), RGB(7, 8, 9));
+    }
+    EXPECT_EQ(dropper(0).GetPicture(), ui::Picture::Dropper);
+    EXPECT_EQ(m_kit->pointer, ui::Picture::None);
+    // The next press asks for a picture again: the choice is made per press.
+    dropper(0).press();
+    EXPECT_EQ(m_screen->stillsAsked, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, NoStillTest,
+    testing::Values(NoStillCase { "the desktop offers no still picture", false, true,
+                        Screen::Still::NotOffered, true },
+        NoStillCase {
+            "the toolkit cannot cover the screen", true, false, Screen::Still::Taken, true },
+        NoStillCase {
+            "the desktop refuses the picture", true, true, Screen::Still::NotOffered, true },
+        NoStillCase {
+            "the request is given up or times out", true, true, Screen::Still::Cancelled, false }),
+    [](const testing::TestParamInfo<NoStillCase>& info) {
+        std::string name;
+        for (const char* c = info.param.name; *c; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
+
+TEST_F(StillPickTest, ASecondPressWhileThePictureIsAskedForGivesThePressUp)
+{
+    openWithStill();
+    dropper(0).press();
+    dropper(0).release();
+    dropper(1).press();
+    EXPECT_EQ(m_screen->stillsAsked, 1);
+    dropper(0).press();
+    EXPECT_EQ(m_screen->cancelledStills, 1);
+    EXPECT_EQ(m_kit->cover, nullptr);
+    EXPECT_EQ(m_screen->desktopPicks, 0);
+    EXPECT_EQ(dropper(0).GetPicture(), ui::Picture::Dropper);
 }
 
 // ---- Favourite rows ----------------------------------------------------------------------------
