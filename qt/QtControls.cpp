@@ -15,9 +15,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace {
-
-// Qt's buttons as the handlers read them: ui::MouseButtonBit sums.
 int buttonBits(Qt::MouseButtons buttons)
 {
     int bits = 0;
@@ -29,6 +26,8 @@ int buttonBits(Qt::MouseButtons buttons)
         bits |= ui::kMiddleButton;
     return bits;
 }
+
+namespace {
 
 // What a loaded element takes from element 0 as it stands, whatever its kind.
 void copyCommon(const QWidget& from, QWidget& to)

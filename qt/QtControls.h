@@ -182,6 +182,8 @@ private:
 
 // The key a dropper answers for a Qt key.
 ui::Key keyOf(int qtKey);
+// Qt's buttons as the handlers read them: ui::MouseButtonBit sums.
+int buttonBits(Qt::MouseButtons buttons);
 
 // Shows a context menu at a point of the screen, with entries before the window's own (none for
 // a swatch), and runs the entry chosen. The menu goes when it closes.

@@ -62,7 +62,7 @@ void QtMagnifier::ShowBlock(const PixelBlock& block, const ui::MagnifierNote& no
     if (block.radius != kRadius)
         return;
     const QString extra = QString::fromStdString(note.extra);
-    const bool sameNote = note.sampleSide == m_sampleSide && extra == m_extra;
+    const bool sameNote = note.sampleSide == m_sampleSide && extra == m_extra && note.mix == m_mix;
     // The pointer still over the same pixels: nothing to move or paint.
     if (isVisible() && block.centreX == m_centreX && block.centreY == m_centreY
         && block.pixels == m_shown && sameNote)
@@ -77,6 +77,13 @@ void QtMagnifier::ShowBlock(const PixelBlock& block, const ui::MagnifierNote& no
         std::vector<qreal> pens;
         m_extraRun = shapedRun(m_raw, m_extra, &pens);
         m_extraWidth = pens.empty() ? 0 : pens.back();
+        m_mix = note.mix;
+        m_mixText = m_mix
+            ? QStringLiteral("C ") + QString::fromStdString(Module1::colourCode(*m_mix))
+            : QString();
+        pens.clear();
+        m_mixRun = shapedRun(m_raw, m_mixText, &pens);
+        m_mixWidth = pens.empty() ? 0 : pens.back();
     }
     m_sample = note.sample;
     m_centreX = block.centreX;
@@ -88,7 +95,7 @@ void QtMagnifier::ShowBlock(const PixelBlock& block, const ui::MagnifierNote& no
         return;
     }
     const qreal ratio = screen->devicePixelRatio();
-    const int strips = m_extra.isEmpty() ? 1 : 2;
+    const int strips = 1 + (m_extra.isEmpty() ? 0 : 1) + (m_mix ? 1 : 0);
     const QSize size(int(std::ceil(kGridPixels / ratio)),
         int(std::ceil(kGridPixels / ratio)) + strips * kCodeStrip);
     const magnifier::Box box = magnifier::place(block.centreX, block.centreY, kRadius,
@@ -102,7 +109,22 @@ void QtMagnifier::ShowBlock(const PixelBlock& block, const ui::MagnifierNote& no
     const QPoint at = origin
         + QPoint(int(std::floor((box.left - monitor.left) / ratio)),
             int(std::floor((box.top - monitor.top) / ratio)));
-    setGeometry(QRect(at, size));
+    if (m_hostFor) {
+        // Inside the cover's window of that screen, which fills it.
+        QWidget* host = m_hostFor(screen);
+        if (!host) {
+            PutAway();
+            return;
+        }
+        if (parentWidget() != host) {
+            setParent(host);
+            setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        setGeometry(QRect(at - screen->geometry().topLeft(), size));
+        raise();
+    } else {
+        setGeometry(QRect(at, size));
+    }
     if (!isVisible())
         show();
     // Only a new picture is painted again: the pointer still over one colour costs nothing here.
@@ -133,8 +155,15 @@ void QtMagnifier::drawGrid(const PixelBlock& block, qreal ratio)
     m_codeWidth = pens.empty() ? 0 : pens.back();
 }
 
+void QtMagnifier::setHosts(std::function<QWidget*(const QScreen*)> hostFor)
+{
+    m_hostFor = std::move(hostFor);
+}
+
 bool QtMagnifier::Covers(const magnifier::Box& pixels) const
 {
+    if (m_hostFor)
+        return false;
     return (isVisible() && m_box.intersects(pixels)) || m_trail.covers(pixels, m_clock.elapsed());
 }
 
@@ -153,11 +182,33 @@ void QtMagnifier::paintEvent(QPaintEvent*)
     const QRect strip(0, gridSide, width(), height() - gridSide);
     painter.fillRect(strip, QColor(32, 32, 32));
     painter.setPen(Qt::white);
-    drawLine(painter, QRect(strip.topLeft(), QSize(strip.width(), kCodeStrip)), m_code, m_codeRun,
-        m_codeWidth);
-    if (!m_extra.isEmpty())
-        drawLine(painter, QRect(strip.left(), strip.top() + kCodeStrip, strip.width(), kCodeStrip),
-            m_extra, m_extraRun, m_extraWidth);
+    QRect line(strip.topLeft(), QSize(strip.width(), kCodeStrip));
+    drawLine(painter, line, m_code, m_codeRun, m_codeWidth);
+    if (m_mix && m_sample != Module1::kInvalidColour)
+        drawSwatch(painter, line, m_sample);
+    if (!m_extra.isEmpty()) {
+        line.translate(0, kCodeStrip);
+        drawLine(painter, line, m_extra, m_extraRun, m_extraWidth);
+    }
+    if (m_mix) {
+        line.translate(0, kCodeStrip);
+        drawLine(painter, line, m_mixText, m_mixRun, m_mixWidth);
+        drawSwatch(painter, line, *m_mix);
+    }
+}
+
+void QtMagnifier::drawSwatch(QPainter& painter, const QRect& strip, Module1::Colour colour) const
+{
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    Module1::ColToRGB(colour, red, green, blue);
+    const QRect square(strip.left() + 3, strip.top() + 3, strip.height() - 6, strip.height() - 6);
+    painter.fillRect(square, QColor(red, green, blue));
+    painter.save();
+    painter.setPen(Qt::white);
+    painter.drawRect(square.adjusted(0, 0, -1, -1));
+    painter.restore();
 }
 
 void QtMagnifier::drawLine(QPainter& painter, const QRect& strip, const QString& text,

@@ -18,6 +18,8 @@
 #include <QRawFont>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -36,6 +38,11 @@ public:
     // Takes the magnifier off the screen, remembering where it stood.
     void PutAway() override;
 
+    // Drawn inside a cover's windows instead of as a window of its own: hostFor gives the cover's
+    // window on a screen. Over a cover's still picture it never needs to wait: nothing it leaves
+    // has to be painted again.
+    void setHosts(std::function<QWidget*(const QScreen*)> hostFor);
+
     // Where it stands, in device pixels; empty while hidden.
     magnifier::Box box() const { return isVisible() ? m_box : magnifier::Box {}; }
 
@@ -44,6 +51,9 @@ protected:
 
 private:
     void drawGrid(const PixelBlock& block, qreal ratio);
+    // A strip's line with a small square of a colour before it, for the lines of a cover's
+    // magnifier.
+    void drawSwatch(QPainter& painter, const QRect& strip, Module1::Colour colour) const;
     // Draws a line of text centred in the strip, from its run.
     void drawLine(QPainter& painter, const QRect& strip, const QString& text, const QGlyphRun& run,
         qreal width) const;
@@ -63,6 +73,12 @@ private:
     int m_sampleSide = 1;
     Module1::Colour m_sample = 0;
     QString m_extra;
+    // The mix's line, while a cover hides the window.
+    std::optional<Module1::Colour> m_mix;
+    QString m_mixText;
+    QGlyphRun m_mixRun;
+    qreal m_mixWidth = 0;
+    std::function<QWidget*(const QScreen*)> m_hostFor;
     QGlyphRun m_extraRun;
     qreal m_extraWidth = 0;
     magnifier::Box m_box;

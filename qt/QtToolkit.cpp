@@ -5,6 +5,7 @@
 #include "FrmDig.h"
 #include "Pictures.h"
 #include "QtControls.h"
+#include "QtCover.h"
 #include "QtMagnifier.h"
 #include "WarningMark.h"
 
@@ -155,6 +156,14 @@ std::unique_ptr<ui::Timer> QtToolkit::CreateTimer(int milliseconds, std::functio
 std::unique_ptr<ui::Magnifier> QtToolkit::CreateMagnifier()
 {
     return std::make_unique<QtMagnifier>(m_form.get());
+}
+
+std::unique_ptr<ui::Cover> QtToolkit::CreateCover(const StillPicture& picture, ui::CoverInput input)
+{
+    auto cover = std::make_unique<QtCover>(picture, std::move(input));
+    if (cover->windows().empty())
+        return nullptr;
+    return cover;
 }
 
 std::vector<ui::Control*> QtToolkit::controls() const

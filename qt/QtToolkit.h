@@ -49,6 +49,8 @@ public:
     std::unique_ptr<ui::Timer> CreateTimer(
         int milliseconds, std::function<void()> elapsed) override;
     std::unique_ptr<ui::Magnifier> CreateMagnifier() override;
+    std::unique_ptr<ui::Cover> CreateCover(
+        const StillPicture& picture, ui::CoverInput input) override;
 
     void DoEvents(ui::PendingEvents which = ui::PendingEvents::All) override;
     void HoldRepaints() override { m_repaints.hold(); }
