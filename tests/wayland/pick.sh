@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # pick.sh WITH_SWAY WLPOINTER QUORVEL PLATFORM
 #
-# Picking with the droppers where the screen cannot be read: the real program in a private sway
-# session (with-sway.sh), natively (PLATFORM wayland) or as an X client of XWayland (xcb), driven
-# with pointer and keyboard input through the compositor and read back from the screen (grim) and
-# from its code fields (copied to the clipboard).
+# Picking with the desktop's own picker where the screen cannot be read and the desktop refuses
+# screenshots of it: the real program in a private sway session (with-sway.sh), natively (PLATFORM
+# wayland) or as an X client of XWayland (xcb), driven with pointer and keyboard input through the
+# compositor and read back from the screen (grim) and from its code fields (copied to the
+# clipboard). Picking over a screenshot, where the desktop gives one, is still.sh's.
 #
-# With the desktop portal, a table of picks on dropper A or B, each answered by the slurp stand-in:
+# With the desktop portal refusing screenshots (WAYLAND_TEST_SCREENSHOT=refuse), a table of picks
+# on dropper A or B, each asking for a screenshot first and then, refused, for the desktop's
+# picker, answered by the slurp stand-in:
 #   - a point over a known desktop colour: that dropper's swatch and code take it exactly, C's
 #     swatch and code become its mix with the other colour, and the other colour stays;
 #   - cancelled, or refused (the portal answers with an error): nothing changes;
@@ -48,7 +51,8 @@ inside-portal | inside-no-portal)
     references=$(mktemp -d)
     trap 'rm -rf "$references"' EXIT
     status=0
-    "$with_sway" "$self" inside-portal "$quorvel" "$platform" "$references" || status=$?
+    WAYLAND_TEST_SCREENSHOT=refuse "$with_sway" "$self" inside-portal "$quorvel" "$platform" \
+        "$references" || status=$?
     check "$platform: the session with the portal" 0 "$status"
     status=0
     WAYLAND_TEST_PORTAL=0 "$with_sway" "$self" inside-no-portal "$quorvel" "$platform" \
@@ -67,6 +71,7 @@ trap 'echo "FAIL: ${BASH_SOURCE[0]##*/}:$LINENO: a step failed: $BASH_COMMAND"' 
 trap 'stop_program' EXIT
 
 log=$WAYLAND_TEST_DIR/slurp.log
+refusals_log=$WAYLAND_TEST_DIR/grim.log
 point_file=$WAYLAND_TEST_DIR/slurp-point
 run=$WAYLAND_TEST_DIR/run
 
@@ -86,6 +91,12 @@ wait_runs() { # lines
     until (($(runs) >= $1)) || ((SECONDS >= deadline)); do
         sleep 0.05
     done
+}
+
+refusals() { # how many screenshots the grim stand-in has refused
+    local n=0
+    [[ -e $refusals_log ]] && n=$(wc -l <"$refusals_log")
+    echo "$n"
 }
 
 logged_since() { # line: the stand-in's log lines after that many, joined by "; "
@@ -178,7 +189,7 @@ pick_cases=(
 )
 
 pick_case() { # dropper answer colour
-    local dropper=$1 answer=$2 colour=$3 label before
+    local dropper=$1 answer=$2 colour=$3 label before refused
     pick_point
     case $answer in
     point)
@@ -198,6 +209,7 @@ pick_case() { # dropper answer colour
     esac
     scenario "$label"
     before=$(runs)
+    refused=$(refusals)
     click "dropper$dropper"
     wait_runs $((before + 1))
     # The answer restores the dropper's picture and, for a colour, takes the sample, in one go.
@@ -207,6 +219,7 @@ pick_case() { # dropper answer colour
     [[ $answer == point && $dropper == B ]] && b=$colour
     expect "$label"
     check "$label: the picker ran once" 1 $(($(runs) - before))
+    check "$label: a screenshot was asked for first, and refused" 1 $(($(refusals) - refused))
 }
 
 # A pick on A held open while the stand-in waits for its point; a press on B meanwhile.

@@ -14,7 +14,10 @@
 #   - a D-Bus session bus of its own that starts nothing by activation;
 #   - xdg-desktop-portal with xdg-desktop-portal-wlr behind it, for
 #     org.freedesktop.portal.Screenshot; with WAYLAND_TEST_PORTAL=0 the bus has no portal at all,
-#     and a call to one fails at once with org.freedesktop.DBus.Error.ServiceUnknown.
+#     and a call to one fails at once with org.freedesktop.DBus.Error.ServiceUnknown; with
+#     WAYLAND_TEST_SCREENSHOT=refuse it refuses screenshots of the whole screen (tests/wayland/
+#     grim-refusing stands in for grim, and logs each refusal to $WAYLAND_TEST_DIR/grim.log),
+#     while PickColor still works.
 # PickColor runs slurp -p for the user to click a point; tests/wayland/slurp stands in for it and
 # answers with the point the test writes into $WAYLAND_TEST_DIR/slurp-point ("X,Y", or "cancel").
 #
@@ -43,6 +46,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 background=${WAYLAND_TEST_BACKGROUND:-#336699}
 size=${WAYLAND_TEST_SIZE:-1280x1024}
 portal=${WAYLAND_TEST_PORTAL:-1}
+screenshot=${WAYLAND_TEST_SCREENSHOT:-take}
 wlpointer=${WAYLAND_TEST_WLPOINTER:-$(command -v wlpointer || true)}
 if [[ ! $background =~ ^#[0-9A-Fa-f]{6}$ ]]; then
     echo "$0: WAYLAND_TEST_BACKGROUND must be #RRGGBB, not '$background'" >&2
@@ -54,6 +58,10 @@ if [[ ! $size =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]]; then
 fi
 if [[ $portal != 0 && $portal != 1 ]]; then
     echo "$0: WAYLAND_TEST_PORTAL must be 0 or 1, not '$portal'" >&2
+    exit 2
+fi
+if [[ $screenshot != take && $screenshot != refuse ]]; then
+    echo "$0: WAYLAND_TEST_SCREENSHOT must be take or refuse, not '$screenshot'" >&2
     exit 2
 fi
 if [[ ! -x $wlpointer ]]; then
@@ -141,6 +149,14 @@ mkdir "$work/sway" "$work/runtime" "$work/test" "$work/home" "$work/bin" "$work/
 chmod 0700 "$work/sway" "$work/runtime" "$work/test" "$work/home"
 ln -s "$here/slurp" "$work/bin/slurp"
 ln -s "$wlpointer" "$work/bin/wlpointer"
+if [[ $screenshot == refuse ]]; then
+    WAYLAND_TEST_GRIM=$(command -v grim) || {
+        echo "$0: grim is not installed" >&2
+        exit 2
+    }
+    export WAYLAND_TEST_GRIM
+    ln -s "$here/grim-refusing" "$work/bin/grim"
+fi
 
 as_sway_user=()
 if (($(id -u) == 0)); then
