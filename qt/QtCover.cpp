@@ -3,6 +3,7 @@
 #include "QtControls.h"
 #include "QtMagnifier.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEnterEvent>
 #include <QGuiApplication>
@@ -15,30 +16,74 @@
 #include <algorithm>
 #include <cmath>
 
-// One screen's window of the cover.
+// One screen's window of a cover.
 class CoverWindow final : public QWidget {
 public:
-    CoverWindow(QtCover& cover, QScreen* screen, const StillMonitor& monitor)
+    CoverWindow()
         : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
-        , m_cover(&cover)
-        , m_monitor(monitor)
-        // The monitor's pixels as they are: no copy, shown at the screen's own device pixels.
-        , m_picture(reinterpret_cast<const uchar*>(monitor.pixels.data()), monitor.width,
-              monitor.height, qsizetype(monitor.width) * 4, QImage::Format_RGB32)
+        // An X window manager puts full-screen windows on one output of its choosing (sway does
+        // with XWayland's): on X each window stands where its screen is, above everything,
+        // without the window manager.
+        , m_placedByItself(QGuiApplication::platformName() == QLatin1String("xcb"))
+        , m_magnifier(new QtMagnifier(this, QtMagnifier::InCover {}))
     {
+        if (m_placedByItself) {
+            setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
+                | Qt::WindowStaysOnTopHint);
+        }
         setObjectName(QStringLiteral("cover"));
         setWindowTitle(QStringLiteral("Quorvel"));
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_NoSystemBackground);
         setMouseTracking(true);
         setFocusPolicy(Qt::StrongFocus);
-        m_picture.setDevicePixelRatio(screen->devicePixelRatio());
-        setScreen(screen);
-        setGeometry(screen->geometry());
     }
 
-    // The cover has gone: nothing is forwarded any more.
-    void forget() { m_cover = nullptr; }
+    // Shows the monitor's part of a cover's picture full screen on the screen.
+    void showFor(QtCover& cover, QScreen* screen, const StillMonitor& monitor)
+    {
+        m_cover = &cover;
+        m_monitor = &monitor;
+        // The monitor's pixels as they are: no copy, shown at the screen's own device pixels.
+        m_picture = QImage(reinterpret_cast<const uchar*>(monitor.pixels.data()), monitor.width,
+            monitor.height, qsizetype(monitor.width) * 4, QImage::Format_RGB32);
+        m_picture.setDevicePixelRatio(screen->devicePixelRatio());
+        m_magnifier->PutAway();
+        setScreen(screen);
+        setGeometry(screen->geometry());
+        if (m_placedByItself)
+            show();
+        else
+            showFullScreen();
+        update();
+    }
+
+    // The cover has gone: the window hides and forwards nothing more.
+    void putAway()
+    {
+        m_cover = nullptr;
+        m_magnifier->PutAway();
+        releaseKeyboard();
+        hide();
+        m_picture = QImage();
+        m_monitor = nullptr;
+    }
+
+    // The keys come to this window: a window the window manager places is made the active one;
+    // one that stands without it grabs the keyboard, as nothing would give the keyboard back
+    // from it once it goes.
+    void takeKeyboard()
+    {
+        if (m_placedByItself) {
+            grabKeyboard();
+            return;
+        }
+        activateWindow();
+        setFocus();
+    }
+
+    bool inUse() const { return m_cover != nullptr; }
+    QtMagnifier& magnifier() const { return *m_magnifier; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -84,18 +129,43 @@ private:
     POINT devicePoint(QPointF at) const
     {
         const qreal ratio = m_picture.devicePixelRatio();
-        const int x = std::clamp(int(std::floor(at.x() * ratio)), 0, m_monitor.width - 1);
-        const int y = std::clamp(int(std::floor(at.y() * ratio)), 0, m_monitor.height - 1);
-        return { m_monitor.left + x, m_monitor.top + y };
+        const int x = std::clamp(int(std::floor(at.x() * ratio)), 0, m_monitor->width - 1);
+        const int y = std::clamp(int(std::floor(at.y() * ratio)), 0, m_monitor->height - 1);
+        return { m_monitor->left + x, m_monitor->top + y };
     }
 
-    QtCover* m_cover;
-    const StillMonitor& m_monitor;
+    const bool m_placedByItself;
+    QtCover* m_cover = nullptr;
+    const StillMonitor* m_monitor = nullptr;
     QImage m_picture;
+    QtMagnifier* m_magnifier;
 };
 
-QtCover::QtCover(const StillPicture& picture, ui::CoverInput input)
+CoverWindows::CoverWindows() = default;
+CoverWindows::~CoverWindows() = default;
+
+CoverWindow& CoverWindows::unused()
+{
+    for (const auto& window : m_windows) {
+        if (!window->inUse())
+            return *window;
+    }
+    return *m_windows.emplace_back(std::make_unique<CoverWindow>());
+}
+
+std::vector<QWidget*> CoverWindows::shown() const
+{
+    std::vector<QWidget*> shown;
+    for (const auto& window : m_windows) {
+        if (window->inUse())
+            shown.push_back(window.get());
+    }
+    return shown;
+}
+
+QtCover::QtCover(CoverWindows& windows, const StillPicture& picture, ui::CoverInput input)
     : m_input(std::move(input))
+    , m_wasActive(QApplication::activeWindow())
 {
     const QList<QScreen*> screens = QGuiApplication::screens();
     for (const StillMonitor& monitor : picture.monitors) {
@@ -103,50 +173,35 @@ QtCover::QtCover(const StillPicture& picture, ui::CoverInput input)
             [&](QScreen* s) { return s->name().toStdString() == monitor.name; });
         if (screen == screens.end() || monitor.pixels.empty())
             continue;
-        auto* window = new CoverWindow(*this, *screen, monitor);
-        m_windows.emplace_back(window);
-        window->showFullScreen();
+        CoverWindow& window = windows.unused();
+        window.showFor(*this, *screen, monitor);
+        m_windows.push_back(&window);
     }
-    // The magnifier lives in the window of the pixel it shows.
-    m_magnifier = new QtMagnifier();
-    m_magnifier->setHosts([this](const QScreen* screen) { return windowOn(screen); });
-    if (!m_windows.empty()) {
-        m_windows.back()->activateWindow();
-        m_windows.back()->setFocus();
-    }
+    if (!m_windows.empty())
+        m_windows.back()->takeKeyboard();
 }
 
 QtCover::~QtCover()
 {
-    for (const QPointer<CoverWindow>& window : m_windows) {
-        if (!window)
-            continue;
-        window->forget();
-        window->hide();
-        window->deleteLater();
-    }
-    // Deleted with its window, or on its own if it never stood in one.
-    if (m_magnifier && !m_magnifier->parentWidget())
-        m_magnifier->deleteLater();
+    for (CoverWindow* window : m_windows)
+        window->putAway();
+    // The keyboard goes back to the window that had it.
+    if (m_wasActive)
+        m_wasActive->activateWindow();
 }
 
-ui::Magnifier& QtCover::magnifier() { return *m_magnifier; }
+ui::Magnifier& QtCover::magnifier() { return *this; }
 
-QWidget* QtCover::windowOn(const QScreen* screen) const
+void QtCover::ShowBlock(const PixelBlock& block, const ui::MagnifierNote& note)
 {
-    for (const QPointer<CoverWindow>& window : m_windows) {
-        if (window && window->screen() == screen)
-            return window;
-    }
-    return nullptr;
+    for (CoverWindow* window : m_windows)
+        window->magnifier().ShowBlock(block, note);
 }
 
-std::vector<QWidget*> QtCover::windows() const
+bool QtCover::Covers(const magnifier::Box&) const { return false; }
+
+void QtCover::PutAway()
 {
-    std::vector<QWidget*> shown;
-    for (const QPointer<CoverWindow>& window : m_windows) {
-        if (window)
-            shown.push_back(window);
-    }
-    return shown;
+    for (CoverWindow* window : m_windows)
+        window->magnifier().PutAway();
 }

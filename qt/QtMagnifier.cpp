@@ -46,13 +46,27 @@ QtMagnifier::QtMagnifier(QWidget* parent)
         Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput
             | Qt::WindowDoesNotAcceptFocus)
 {
+    setUp();
+    setAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+QtMagnifier::QtMagnifier(QWidget* coverWindow, InCover)
+    : QWidget(coverWindow)
+    , m_inCover(true)
+{
+    setUp();
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+}
+
+void QtMagnifier::setUp()
+{
     setObjectName(QStringLiteral("magnifier"));
     // The code changes with every new pixel: plain characters, no shaping.
     QFont codeFont = font();
     codeFont.setStyleStrategy(QFont::PreferNoShaping);
     codeFont.setHintingPreference(QFont::PreferNoHinting);
     setFont(codeFont);
-    setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_clock.start();
 }
@@ -109,19 +123,14 @@ void QtMagnifier::ShowBlock(const PixelBlock& block, const ui::MagnifierNote& no
     const QPoint at = origin
         + QPoint(int(std::floor((box.left - monitor.left) / ratio)),
             int(std::floor((box.top - monitor.top) / ratio)));
-    if (m_hostFor) {
-        // Inside the cover's window of that screen, which fills it.
-        QWidget* host = m_hostFor(screen);
-        if (!host) {
+    if (m_inCover) {
+        // Inside the cover's window, which fills its screen; another screen's magnifier shows
+        // the blocks there.
+        if (screen != window()->screen()) {
             PutAway();
             return;
         }
-        if (parentWidget() != host) {
-            setParent(host);
-            setAttribute(Qt::WA_TransparentForMouseEvents);
-        }
         setGeometry(QRect(at - screen->geometry().topLeft(), size));
-        raise();
     } else {
         setGeometry(QRect(at, size));
     }
@@ -155,14 +164,9 @@ void QtMagnifier::drawGrid(const PixelBlock& block, qreal ratio)
     m_codeWidth = pens.empty() ? 0 : pens.back();
 }
 
-void QtMagnifier::setHosts(std::function<QWidget*(const QScreen*)> hostFor)
-{
-    m_hostFor = std::move(hostFor);
-}
-
 bool QtMagnifier::Covers(const magnifier::Box& pixels) const
 {
-    if (m_hostFor)
+    if (m_inCover)
         return false;
     return (isVisible() && m_box.intersects(pixels)) || m_trail.covers(pixels, m_clock.elapsed());
 }

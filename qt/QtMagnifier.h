@@ -18,7 +18,6 @@
 #include <QRawFont>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -28,6 +27,11 @@ class QtMagnifier : public QWidget, public ui::Magnifier {
     Q_OBJECT
 public:
     explicit QtMagnifier(QWidget* parent = nullptr);
+    // A magnifier drawn inside one of a cover's windows, which fills its screen: it shows blocks
+    // of that screen only, and never needs a sample to wait, as nothing it leaves has to be
+    // painted again.
+    struct InCover { };
+    QtMagnifier(QWidget* coverWindow, InCover);
 
     // Shows the block, the note's square framed, and below it the note's code and line, beside
     // the block's centre on that pixel's monitor.
@@ -38,11 +42,6 @@ public:
     // Takes the magnifier off the screen, remembering where it stood.
     void PutAway() override;
 
-    // Drawn inside a cover's windows instead of as a window of its own: hostFor gives the cover's
-    // window on a screen. Over a cover's still picture it never needs to wait: nothing it leaves
-    // has to be painted again.
-    void setHosts(std::function<QWidget*(const QScreen*)> hostFor);
-
     // Where it stands, in device pixels; empty while hidden.
     magnifier::Box box() const { return isVisible() ? m_box : magnifier::Box {}; }
 
@@ -50,6 +49,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void setUp();
     void drawGrid(const PixelBlock& block, qreal ratio);
     // A strip's line with a small square of a colour before it, for the lines of a cover's
     // magnifier.
@@ -78,7 +78,7 @@ private:
     QString m_mixText;
     QGlyphRun m_mixRun;
     qreal m_mixWidth = 0;
-    std::function<QWidget*(const QScreen*)> m_hostFor;
+    bool m_inCover = false;
     QGlyphRun m_extraRun;
     qreal m_extraWidth = 0;
     magnifier::Box m_box;

@@ -160,10 +160,17 @@ std::unique_ptr<ui::Magnifier> QtToolkit::CreateMagnifier()
 
 std::unique_ptr<ui::Cover> QtToolkit::CreateCover(const StillPicture& picture, ui::CoverInput input)
 {
-    auto cover = std::make_unique<QtCover>(picture, std::move(input));
-    if (cover->windows().empty())
+    if (!m_coverWindows)
+        m_coverWindows = std::make_unique<CoverWindows>();
+    auto cover = std::make_unique<QtCover>(*m_coverWindows, picture, std::move(input));
+    if (cover->empty())
         return nullptr;
     return cover;
+}
+
+std::vector<QWidget*> QtToolkit::coverWindows() const
+{
+    return m_coverWindows ? m_coverWindows->shown() : std::vector<QWidget*> {};
 }
 
 std::vector<ui::Control*> QtToolkit::controls() const

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class CoverWindows;
 class QtForm;
 
 class QtToolkit final : public ui::Toolkit {
@@ -25,6 +26,8 @@ public:
     QtToolkit(const QtToolkit&) = delete;
     QtToolkit& operator=(const QtToolkit&) = delete;
 
+    // The windows of the cover shown now, or none; for tests.
+    std::vector<QWidget*> coverWindows() const;
     // The window, once CreateForm has made it.
     QtForm* form() const { return m_form.get(); }
     // Every control made, the window first, widgets and windowless ones alike, for tests and
@@ -70,6 +73,8 @@ private:
     // Declared first, so it outlives the window and its containers.
     RepaintHolds m_repaints;
     std::unique_ptr<QtForm> m_form;
+    // Kept from one cover to the next, and gone before the window.
+    std::unique_ptr<CoverWindows> m_coverWindows;
     int m_pendingDepth = 0;
 };
 

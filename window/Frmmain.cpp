@@ -588,7 +588,9 @@ ui::CoverInput Frmmain::coverInput(int index)
 {
     ui::CoverInput input;
     input.moved = [this, index](int /*buttons*/, POINT at) {
-        if (index != m_lifted)
+        // A move that leaves the pointer where it was (the compositor's own, before a click)
+        // keeps a point the arrows nudged.
+        if (index != m_lifted || (at.x == m_coverPointer.x && at.y == m_coverPointer.y))
             return;
         m_coverPointer = at;
         m_screen->SetCursorPos(at.x, at.y);

@@ -6,10 +6,12 @@
 #   - what the screen shows, read through the compositor (grim);
 #   - where the window's controls are on screen, clicks and keys through the compositor;
 #   - a code field's text, copied the way a user would and read from the clipboard;
-#   - the mix of two colours (from colours.sh).
+#   - the mix of two colours (from colours.sh);
+#   - the end of a run: nothing said of grabbing on standard error, SIGTERM ending it normally.
 # Checks come from checks.sh, which the script sources first.
 
-# Variables set here (pid, ox, oy, x, y, status) are read by the scripts that source this.
+# Variables set here (pid, ox, oy, x, y, status) are read by the scripts that source this; a and
+# b, the colours expect checks, are set by them.
 # shellcheck disable=SC2034
 : "${quorvel:?}" "${platform:?}"
 
@@ -157,6 +159,27 @@ stop_program() {
     pid=
 }
 
+# Nothing on standard error (in $run, the folder the sourcing script gave start_program) speaks
+# of grabbing the pointer or the keyboard.
+# shellcheck disable=SC2154 # run comes from the sourcing script
+no_grab_warnings() {
+    local lines
+    lines=$(grep -i grab "$run/stderr" || true)
+    check "$platform: standard error says nothing of grabbing" "" "$lines"
+    if [[ -s $run/stderr ]]; then
+        cut -c 1-300 "$run/stderr" | sort | uniq -c | sed 's/^/    stderr: /'
+    fi
+}
+
+# SIGTERM ends the program with status 0.
+ends_normally() {
+    stop_program
+    check "$platform: SIGTERM ends the program normally" 0 "$status"
+    if [[ $status != 0 ]]; then
+        tail -n 40 "$run/stderr" | cut -c 1-300 | sed 's/^/    stderr: /'
+    fi
+}
+
 # ---- the window's controls --------------------------------------------------------------------
 
 
@@ -179,6 +202,21 @@ keys() { # wtype arguments
 picture() { # A|B
     where "picture$1"
     if [[ $1 == A ]]; then pixels "$x" "$y" 32 32; else pixels "$x" "$y" 32 24; fi
+}
+
+# What the window shows for A, B and C against the sourcing script's a and b (#RRGGBB) and
+# their mix: each swatch, then each code field's text. Swatches are
+# waited for, so a colour still on its way is not taken for a wrong one.
+# shellcheck disable=SC2154 # a and b come from the sourcing script
+expect() { # label: checks against a and b, and their mix
+    local label=$1 c="no mix of '$a' and '$b'"
+    [[ $a =~ ^#[0-9A-F]{6}$ && $b =~ ^#[0-9A-F]{6}$ ]] && c=$(mix "$a" "$b")
+    check "$label: A's swatch" "$a" "$(where swatchA && pixel "$a" "$x" "$y")"
+    check "$label: B's swatch" "$b" "$(where swatchB && pixel "$b" "$x" "$y")"
+    check "$label: C's swatch, the mix" "$c" "$(where swatchC && pixel "$c" "$x" "$y")"
+    check "$label: A's code" "$a" "$(field_text fieldA)"
+    check "$label: B's code" "$b" "$(field_text fieldB)"
+    check "$label: C's code" "$c" "$(field_text fieldC)"
 }
 
 # ---- the clipboard ----------------------------------------------------------------------------

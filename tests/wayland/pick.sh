@@ -103,19 +103,6 @@ logged_since() { # line: the stand-in's log lines after that many, joined by "; 
     tail -n +$(($1 + 1)) "$log" 2>/dev/null | paste -sd ';' | sed 's/;/; /g'
 }
 
-# What the window shows for A, B and C: each swatch, then each code field's text. Swatches are
-# waited for, so a colour still on its way is not taken for a wrong one.
-expect() { # label: checks against a and b, and their mix
-    local label=$1 c="no mix of '$a' and '$b'"
-    [[ $a =~ ^#[0-9A-F]{6}$ && $b =~ ^#[0-9A-F]{6}$ ]] && c=$(mix "$a" "$b")
-    check "$label: A's swatch" "$a" "$(where swatchA && pixel "$a" "$x" "$y")"
-    check "$label: B's swatch" "$b" "$(where swatchB && pixel "$b" "$x" "$y")"
-    check "$label: C's swatch, the mix" "$c" "$(where swatchC && pixel "$c" "$x" "$y")"
-    check "$label: A's code" "$a" "$(field_text fieldA)"
-    check "$label: B's code" "$b" "$(field_text fieldB)"
-    check "$label: C's code" "$c" "$(field_text fieldC)"
-}
-
 # Waits up to 5 s for a dropper's picture to be the given one; says "same" or how many pixels
 # differ.
 picture_becomes() { # A|B expected
@@ -254,24 +241,6 @@ held_case() {
         "waiting; point $px,$py; cancel" "$(logged_since "$before")"
     check "held: then A shows its picture again" same "$(picture_becomes A "${enabled[A]}")"
     expect "held: after the cancelled pick"
-}
-
-# Nothing on standard error speaks of grabbing the pointer or the keyboard.
-no_grab_warnings() {
-    local lines
-    lines=$(grep -i grab "$run/stderr" || true)
-    check "$platform: standard error says nothing of grabbing" "" "$lines"
-    if [[ -s $run/stderr ]]; then
-        cut -c 1-300 "$run/stderr" | sort | uniq -c | sed 's/^/    stderr: /'
-    fi
-}
-
-ends_normally() {
-    stop_program
-    check "$platform: SIGTERM ends the program normally" 0 "$status"
-    if [[ $status != 0 ]]; then
-        tail -n 40 "$run/stderr" | cut -c 1-300 | sed 's/^/    stderr: /'
-    fi
 }
 
 declare -A enabled

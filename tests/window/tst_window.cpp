@@ -1007,7 +1007,10 @@ TEST_F(StillPickTest, ArrowsNudgeThePickedPointAndEscapeOrALostCoverRestoresEver
     EXPECT_EQ(slot(1), stillColour(11, 10));
     cover().keyDown(ui::Key::Down, true);
     EXPECT_EQ(slot(1), stillColour(11, 20));
-    // Pressed and released where the pointer stood: the nudged point is the pick.
+    // A move that leaves the pointer where it stood, and a press and release there: the nudged
+    // point is the pick.
+    cover().moved(0, { 10, 10 });
+    EXPECT_EQ(slot(1), stillColour(11, 20));
     clickCover({ 10, 10 });
     EXPECT_EQ(m_kit->cover, nullptr);
     EXPECT_EQ(slot(1), stillColour(11, 20));
