@@ -55,7 +55,7 @@ SamplingScene::SamplingScene()
         return;
     }
     pointAt(true);
-    QtImage* img = qtOf(m_window.logic().Img[0]);
+    QtImage* img = m_dropperA;
     sendMouse(img, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
     // The benchmark sends the moves itself (see the top of sampling.cpp).
     img->releaseMouse();
@@ -74,8 +74,7 @@ SamplingScene::SamplingScene()
 
 SamplingScene::~SamplingScene()
 {
-    sendMouse(
-        qtOf(m_window.logic().Img[0]), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    sendMouse(m_dropperA, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
 }
 
 std::unique_ptr<Screen> SamplingScene::countingScreen()

@@ -69,7 +69,7 @@ public:
     // repaint).
     void sample()
     {
-        sendMouse(qtOf(m_window.logic().Img[0]), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        sendMouse(m_dropperA, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
         QCoreApplication::processEvents();
     }
     std::uint32_t floorSample(int radius = 0) { return m_floor.sample(radius); }
@@ -84,7 +84,7 @@ public:
     // Whether A's swatch holds the colour the screen shows in the first or the second area.
     bool picked(bool first) const
     {
-        return m_window.logic().Lblckcol[0]->BackColor() == (first ? m_firstValue : m_secondValue);
+        return m_swatchA->BackColor() == (first ? m_firstValue : m_secondValue);
     }
 
     // The colour the screen shows in the first or the second area.
@@ -111,6 +111,9 @@ private:
     QTemporaryDir m_dir;
     CountingScreen* m_screen = nullptr;
     QtWindow m_window;
+    // Dropper A and A's swatch, found once by their names so no sample pays for the search.
+    QtImage* m_dropperA = m_window.toolkit().find<QtImage>("Img0");
+    QtSwatch* m_swatchA = m_window.toolkit().find<QtSwatch>("Lblckcol0");
     SolidWindow m_first;
     SolidWindow m_second;
     Floor m_floor;

@@ -154,16 +154,16 @@ FloodResult flood(
 
     const HDC dc = probe.GetDC();
     const Colour expected = probe.GetPixel(dc, last.x(), last.y());
-    const Frmmain& logic = window.logic();
-    const Colour other = logic.Lblckcol[1]->BackColor();
+    const QtSwatch* swatchA = window.toolkit().find<QtSwatch>("Lblckcol0");
+    const QtSwatch* swatchC = window.toolkit().find<QtSwatch>("Lblckcol2");
+    const QtTextField* fieldA = window.toolkit().find<QtTextField>("TxtBGR_WEB0");
+    const Colour other = window.toolkit().find<QtSwatch>("Lblckcol1")->BackColor();
     const QString code = QString::fromStdString(Module1::colourCode(expected));
     // A's swatch is windowless: its centre on the screen is its container's point.
-    const QtItem* swatchA = itemOf(logic.Lblckcol[0]);
     const QPoint swatch = swatchA->widget().mapToGlobal(swatchA->rect().center());
     auto right = [&] {
-        return logic.Lblckcol[0]->BackColor() == expected
-            && qtOf(logic.TxtBGR_WEB[0])->text() == code
-            && logic.Lblckcol[2]->BackColor() == Module1::ColMix(expected, other);
+        return swatchA->BackColor() == expected && fieldA->text() == code
+            && swatchC->BackColor() == Module1::ColMix(expected, other);
     };
     result.settled = waitFor(right, 60000);
     if (result.settled) {
@@ -208,7 +208,7 @@ int runFlood(int moves)
     const auto probe = makeSystemScreen();
 
     // A real drag: the button goes down on dropper A's arrow.
-    QtImage* img = qtOf(window.logic().Img[0]);
+    QtImage* img = window.toolkit().find<QtImage>("Img0");
     const QPoint spot = img->mapToGlobal(QPoint(22, 22));
     fakeMotion(spot.x(), spot.y());
     fakeButton(1, true);

@@ -28,7 +28,7 @@ int main(int argc, char* argv[])
     window.widget()->show();
     if (!QTest::qWaitForWindowExposed(window.widget()))
         return 1;
-    QtTextField* field = qtOf(window.logic().TxtBGR_WEB[0]);
+    QtTextField* field = window.toolkit().find<QtTextField>("TxtBGR_WEB0");
 
     struct Kind {
         const char* name;

@@ -34,6 +34,11 @@ public:
     // tools; and the one of a design name ("Lblcolor5"), or null.
     std::vector<ui::Control*> controls() const;
     ui::Control* find(const std::string& name) const;
+    // The control of that name as the Qt class it is made of ("Img0" as QtImage), or null.
+    template <typename T> T* find(const std::string& name) const
+    {
+        return dynamic_cast<T*>(find(name));
+    }
 
     ui::Form* CreateForm(const std::string& name) override;
     ui::Container* CreateFrame(ui::Container* parent, const std::string& name) override;

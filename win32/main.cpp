@@ -11,6 +11,7 @@ int main()
     win32::Win32Toolkit toolkit(GetModuleHandleW(nullptr));
     Frmmain window(toolkit, makeSystemScreen(), Places::executableDirectory(),
         Places::userDataDirectory("quorvel"));
-    window.Me->SetVisible(true);
+    // The window, found by its design name, shows once its start-up has run.
+    toolkit.find("Frmmain")->SetVisible(true);
     return toolkit.run();
 }

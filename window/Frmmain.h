@@ -62,36 +62,8 @@ public:
     // The slots of the pick area: the index of their swatch and code field.
     enum Slot : std::size_t { kSlotA = 0, kSlotB = 1, kSlotC = 2 };
 
-    // The controls, as the design names them. The toolkit owns them.
-    ui::Form* Me;
-    ui::Container* Fre;
-    ui::Container* Pic;
-    ControlArray<ui::Button> CmdA;
-    ControlArray<ui::Button> CmdB;
-    ControlArray<ui::Button> CmdC;
-    ControlArray<ui::Swatch> LblsavCol;
-    ControlArray<ui::TextField> TxtsavCol;
-    ui::Control* VScl;
-    ui::Label* Label1;
-    std::array<ui::Control*, 2> Line1;
-    ControlArray<ui::Swatch> Lblcolor;
-    ui::Image* Imgbak;
-    std::array<ui::Image*, 2> Img;
-    // LblCK(1) stands above A's swatch and LblCK(0) above B's.
-    std::array<ui::Label*, 3> LblCK;
-    std::array<ui::Swatch*, 3> Lblckcol;
-    std::array<ui::TextField*, 3> TxtBGR_WEB;
-    std::array<ui::Label*, 3> Label2;
-    std::array<ui::Label*, 3> LblRGB;
-    // Not in the design: the mark beside the favourites caption that shows the last save failed,
-    // or that the favourites file could not be read and was kept aside, its tooltip saying why.
-    ui::Control* unsavedMark;
-    // Not in the design: A's contrast against B, above the favourites, by the WCAG 2 ratio with
-    // the levels it passes (0) and by APCA, A as text on B and B as text on A (1).
-    std::array<ui::Label*, 2> LblContrast;
-
     // The pointer's screen position at the last sample.
-    POINT ptCursor;
+    POINT lastSamplePos() const { return ptCursor; }
 
     // The side of the square a sample averages, in device pixels: 1 (the pixel), 3 or 5. Chosen
     // with the keys 1, 3 and 5 while a dropper is lifted; it holds for the rest of the run.
@@ -196,6 +168,38 @@ private:
     void placePalette(const std::vector<Module1::Colour>& lngPalette);
     void layoutFavourites(const std::vector<Module1::Colour>& lngSaved);
     void fillFavourite(int row, Module1::Colour colour);
+
+    // The controls, as the design names them. The toolkit owns them; code outside the window
+    // finds them by these names.
+    ui::Form* Me;
+    ui::Container* Fre;
+    ui::Container* Pic;
+    ControlArray<ui::Button> CmdA;
+    ControlArray<ui::Button> CmdB;
+    ControlArray<ui::Button> CmdC;
+    ControlArray<ui::Swatch> LblsavCol;
+    ControlArray<ui::TextField> TxtsavCol;
+    ui::Control* VScl;
+    ui::Label* Label1;
+    std::array<ui::Control*, 2> Line1;
+    ControlArray<ui::Swatch> Lblcolor;
+    ui::Image* Imgbak;
+    std::array<ui::Image*, 2> Img;
+    // LblCK(1) stands above A's swatch and LblCK(0) above B's.
+    std::array<ui::Label*, 3> LblCK;
+    std::array<ui::Swatch*, 3> Lblckcol;
+    std::array<ui::TextField*, 3> TxtBGR_WEB;
+    std::array<ui::Label*, 3> Label2;
+    std::array<ui::Label*, 3> LblRGB;
+    // Not in the design: the mark beside the favourites caption that shows the last save failed,
+    // or that the favourites file could not be read and was kept aside, its tooltip saying why.
+    ui::Control* unsavedMark;
+    // Not in the design: A's contrast against B, above the favourites, by the WCAG 2 ratio with
+    // the levels it passes (0) and by APCA, A as text on B and B as text on A (1).
+    std::array<ui::Label*, 2> LblContrast;
+
+    // The pointer's screen position at the last sample.
+    POINT ptCursor;
 
     ui::Toolkit& m_toolkit;
     std::unique_ptr<Screen> m_screen;

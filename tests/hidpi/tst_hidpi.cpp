@@ -153,6 +153,19 @@ private:
     int m_rootWidth = 0;
 
     QWindow* window() const { return m_window->widget()->windowHandle(); }
+    // A dropper, and the swatch and code field of a slot of the pick area, by their design names.
+    QtImage* Img(int index) const
+    {
+        return m_window->toolkit().find<QtImage>("Img" + std::to_string(index));
+    }
+    QtSwatch* Lblckcol(int slot) const
+    {
+        return m_window->toolkit().find<QtSwatch>("Lblckcol" + std::to_string(slot));
+    }
+    QtTextField* TxtBGR_WEB(int slot) const
+    {
+        return m_window->toolkit().find<QtTextField>("TxtBGR_WEB" + std::to_string(slot));
+    }
 
     // The monitor's rectangle in device pixels: the screen split into equal columns.
     QRect monitorRect(int monitor) const
@@ -279,8 +292,8 @@ private slots:
             (QSizeF(m_window->widget()->size()) * ratio).toSize());
 
         const QColor colour(18, 52, 86);
-        qtOf(m_window->logic().TxtBGR_WEB[0])->setText(colour.name());
-        QtSwatch* swatch = qtOf(m_window->logic().Lblckcol[0]);
+        TxtBGR_WEB(0)->setText(colour.name());
+        QtSwatch* swatch = Lblckcol(0);
         QCOMPARE(swatch->BackColor(), valueFromQColor(colour));
         // Windowless: its place within the frame is in its container's pixels.
         const int border = swatch->frameWidth();
@@ -339,8 +352,8 @@ private slots:
             m_x.rootPosition(m_window->widget()->winId()), m_x.size(m_window->widget()->winId()));
         QVERIFY(!windowArea.intersects(QRect(origin, QSize(kCells, kCells))));
 
-        QtImage* img = qtOf(m_window->logic().Img[std::size_t(dropper)]);
-        QtSwatch* swatch = qtOf(m_window->logic().Lblckcol[std::size_t(dropper)]);
+        QtImage* img = Img(dropper);
+        QtSwatch* swatch = Lblckcol(dropper);
         const QPoint start = devicePoint(img, QPointF(22, 22));
         QVERIFY(fakeMotion(start.x(), start.y()));
         QVERIFY(fakeButton(1, true));
@@ -356,9 +369,9 @@ private slots:
                 const SolidWindow& cell = *cells[std::size_t(row * kCells + column)];
                 QVERIFY(fakeMotion(target.x(), target.y()));
                 QTRY_COMPARE(swatch->BackColor(), valueFromQColor(cell.shownColour()));
-                QCOMPARE(m_window->logic().ptCursor.x, target.x());
-                QCOMPARE(m_window->logic().ptCursor.y, target.y());
-                QCOMPARE(qtOf(m_window->logic().TxtBGR_WEB[std::size_t(dropper)])->text(),
+                QCOMPARE(m_window->logic().lastSamplePos().x, target.x());
+                QCOMPARE(m_window->logic().lastSamplePos().y, target.y());
+                QCOMPARE(TxtBGR_WEB(dropper)->text(),
                     QString::fromStdString(
                         Module1::colourCode(valueFromQColor(cell.shownColour()))));
                 verifyCursorTip(qPrintable(QStringLiteral("over cell %1,%2 of monitor %3")

@@ -48,29 +48,52 @@ TwipsRect twipsGeometry(const ui::Control* control)
 
 QRect qRect(const ui::Rect& r) { return { r.left, r.top, r.width, r.height }; }
 
-// The window on Qt, its controls seen as the Qt widgets or windowless items they are.
+// The window on Qt, its controls found by their design names and seen as the Qt widgets or
+// windowless items they are.
 class Window : public QtWindow {
 public:
     using QtWindow::QtWindow;
 
     QWidget* form() const { return widget(); }
-    QWidget* Pic() { return qtOf(logic().Pic); }
-    QScrollBar* VScl() { return dynamic_cast<QScrollBar*>(logic().VScl); }
-    QtLabel* Label1() { return qtOf(logic().Label1); }
-    QtImage* Imgbak() { return qtOf(logic().Imgbak); }
-    QWidget* unsavedMark() { return qtOf(logic().unsavedMark); }
-    QtImage* Img(std::size_t i) { return qtOf(logic().Img.at(i)); }
-    QtLabel* LblCK(std::size_t i) { return qtOf(logic().LblCK.at(i)); }
-    QtSwatch* Lblckcol(std::size_t i) { return qtOf(logic().Lblckcol.at(i)); }
-    QtTextField* TxtBGR_WEB(std::size_t i) { return qtOf(logic().TxtBGR_WEB.at(i)); }
-    QtLabel* Label2(std::size_t i) { return qtOf(logic().Label2.at(i)); }
-    QtLabel* LblRGB(std::size_t i) { return qtOf(logic().LblRGB.at(i)); }
-    QtButton* CmdA(int k) { return qtOf(logic().CmdA(k)); }
-    QtButton* CmdB(int k) { return qtOf(logic().CmdB(k)); }
-    QtButton* CmdC(int k) { return qtOf(logic().CmdC(k)); }
-    QtSwatch* LblsavCol(int k) { return qtOf(logic().LblsavCol(k)); }
-    QtTextField* TxtsavCol(int k) { return qtOf(logic().TxtsavCol(k)); }
-    QtSwatch* Lblcolor(int k) { return qtOf(logic().Lblcolor(k)); }
+    QWidget* Pic() { return qtOf(toolkit().find("Pic")); }
+    QScrollBar* VScl() { return toolkit().find<QScrollBar>("VScl"); }
+    QtLabel* Label1() { return toolkit().find<QtLabel>("Label1"); }
+    QtImage* Imgbak() { return toolkit().find<QtImage>("Imgbak"); }
+    QWidget* unsavedMark() { return qtOf(toolkit().find("unsavedMark")); }
+    QtImage* Img(std::size_t i) { return element<QtImage>("Img", i, 2); }
+    QtLabel* LblCK(std::size_t i) { return element<QtLabel>("LblCK", i, 3); }
+    QtSwatch* Lblckcol(std::size_t i) { return element<QtSwatch>("Lblckcol", i, 3); }
+    QtTextField* TxtBGR_WEB(std::size_t i) { return element<QtTextField>("TxtBGR_WEB", i, 3); }
+    QtLabel* Label2(std::size_t i) { return element<QtLabel>("Label2", i, 3); }
+    QtLabel* LblRGB(std::size_t i) { return element<QtLabel>("LblRGB", i, 3); }
+    QtButton* CmdA(int k) { return toolkit().find<QtButton>(arrayName("CmdA", k)); }
+    QtButton* CmdB(int k) { return toolkit().find<QtButton>(arrayName("CmdB", k)); }
+    QtButton* CmdC(int k) { return toolkit().find<QtButton>(arrayName("CmdC", k)); }
+    QtSwatch* LblsavCol(int k) { return toolkit().find<QtSwatch>(arrayName("LblsavCol", k)); }
+    QtTextField* TxtsavCol(int k) { return toolkit().find<QtTextField>(arrayName("TxtsavCol", k)); }
+    QtSwatch* Lblcolor(int k) { return toolkit().find<QtSwatch>(arrayName("Lblcolor", k)); }
+    // How many elements of a control array the window has: the first index the toolkit finds
+    // no element of.
+    int count(const std::string& array) const
+    {
+        int k = 0;
+        while (toolkit().find(arrayName(array, k)))
+            ++k;
+        return k;
+    }
+
+private:
+    static std::string arrayName(const std::string& array, int index)
+    {
+        return ControlArray<ui::Control>::elementName(array, index);
+    }
+    // An element of a fixed group of controls ("Img", 2): an index past the group is an error.
+    template <typename T> T* element(const std::string& group, std::size_t index, std::size_t size)
+    {
+        if (index >= size)
+            throw std::out_of_range(group + " has no element " + std::to_string(index));
+        return toolkit().find<T>(arrayName(group, int(index)));
+    }
 };
 
 struct Channels {
@@ -270,8 +293,9 @@ private slots:
         }
         // Rows and swatches loaded at start-up are named by their index.
         QCOMPARE(w->form()->findChild<CodeField*>("TxtsavCol6"), w->TxtsavCol(6));
-        QCOMPARE(
-            w->toolkit().find("Lblcolor27"), static_cast<ui::Control*>(w->logic().Lblcolor(27)));
+        // The swatch standing in the palette's place 27 (column 13 of row 1) is Lblcolor27.
+        QCOMPARE(hostOf(w->toolkit().form())->itemAt(QPoint(8 + 13 * 10 + 5, 8 + 10 + 5)),
+            itemOf(w->toolkit().find("Lblcolor27")));
         QCOMPARE(w->form()->findChild<QPushButton*>("CmdC3"), w->CmdC(3));
     }
 
@@ -381,8 +405,8 @@ private slots:
         m_screen->cursor = { 1234, -56 };
         m_screen->pixel = pixel;
         sendMouse(img, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
-        QCOMPARE(w->logic().ptCursor.x, 1234);
-        QCOMPARE(w->logic().ptCursor.y, -56);
+        QCOMPARE(w->logic().lastSamplePos().x, 1234);
+        QCOMPARE(w->logic().lastSamplePos().y, -56);
         QCOMPARE(w->Lblckcol(std::size_t(dropper))->BackColor(), pixel);
         QCOMPARE(w->TxtBGR_WEB(std::size_t(dropper))->text(), QString("#01FF00"));
         const Colour mix = Module1::ColMix(pixel, RGB(0x20, 0x40, 0x60));
@@ -510,12 +534,11 @@ private slots:
         field->repaint();
         // The chain ran on what the field holds.
         QCOMPARE(w->TxtBGR_WEB(2)->text(),
-            QString::fromStdString(
-                Module1::colourCode(Module1::ColMix(qtOf(w->logic().Lblckcol[0])->BackColor(),
-                    qtOf(w->logic().Lblckcol[1])->BackColor()))));
+            QString::fromStdString(Module1::colourCode(
+                Module1::ColMix(w->Lblckcol(0)->BackColor(), w->Lblckcol(1)->BackColor()))));
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(field, QStringLiteral("#102030"));
-        QCOMPARE(qtOf(w->logic().Lblckcol[0])->BackColor(), Module1::RGB(0x10, 0x20, 0x30));
+        QCOMPARE(w->Lblckcol(0)->BackColor(), Module1::RGB(0x10, 0x20, 0x30));
         w->form()->close();
     }
 
@@ -710,7 +733,7 @@ private slots:
         QKeyEvent press(QEvent::KeyPress, key, shift ? Qt::ShiftModifier : Qt::NoModifier);
         QCoreApplication::sendEvent(img, &press);
         QCOMPARE(QPoint(m_screen->cursor.x, m_screen->cursor.y), to);
-        QCOMPARE(QPoint(w->logic().ptCursor.x, w->logic().ptCursor.y), to);
+        QCOMPARE(QPoint(w->logic().lastSamplePos().x, w->logic().lastSamplePos().y), to);
         QCOMPARE(w->Lblckcol(0)->BackColor(), RGB(to.x() % 256, to.y() % 256, 77));
         sendMouse(img, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
         QCOMPARE(QWidget::keyboardGrabber(), nullptr);
@@ -936,14 +959,14 @@ private slots:
     void favouriteRowsLayout()
     {
         const auto w = makeWindow();
-        QCOMPARE(w->logic().CmdA.count(), 7);
-        QCOMPARE(w->logic().TxtsavCol.count(), 7);
+        QCOMPARE(w->count("CmdA"), 7);
+        QCOMPARE(w->count("TxtsavCol"), 7);
         QCOMPARE(twipsGeometry(w->VScl()).left, 2235);
         QCOMPARE(w->Pic()->width(), pixelsFromTwips(2490));
         QCOMPARE(w->Pic()->height(), pixelsFromTwips(7 * 255 + 10));
         for (int k = 0; k < 7; ++k) {
-            const std::array<ui::Control*, 5> row { w->logic().CmdA(k), w->logic().CmdB(k),
-                w->logic().CmdC(k), w->logic().LblsavCol(k), w->logic().TxtsavCol(k) };
+            const std::array<ui::Control*, 5> row { w->CmdA(k), w->CmdB(k), w->CmdC(k),
+                w->LblsavCol(k), w->TxtsavCol(k) };
             const std::array<int, 5> lefts { 0, 255, 510, 765, 1020 };
             const std::array<int, 5> widths { 255, 255, 255, 255, 1215 };
             for (std::size_t i = 0; i < row.size(); ++i) {
@@ -1168,7 +1191,7 @@ private slots:
     void paletteColoursAndPlaces()
     {
         const auto w = makeWindow();
-        QCOMPARE(w->logic().Lblcolor.count(), 28);
+        QCOMPARE(w->count("Lblcolor"), 28);
         const std::array<Colour, 28> expected { RGB(0, 0, 0), RGB(128, 128, 128), RGB(128, 0, 0),
             RGB(128, 128, 0), RGB(0, 128, 0), RGB(0, 128, 128), RGB(0, 0, 128), RGB(128, 0, 128),
             RGB(128, 128, 64), RGB(0, 64, 64), RGB(0, 64, 255), RGB(0, 64, 128), RGB(64, 0, 255),

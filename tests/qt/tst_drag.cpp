@@ -26,10 +26,24 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<QtWindow> m_window;
 
+    // A dropper, and the swatch and code field of a slot of the pick area, by their design names.
+    QtImage* Img(int index) const
+    {
+        return m_window->toolkit().find<QtImage>("Img" + std::to_string(index));
+    }
+    QtSwatch* Lblckcol(int slot) const
+    {
+        return m_window->toolkit().find<QtSwatch>("Lblckcol" + std::to_string(slot));
+    }
+    QtTextField* TxtBGR_WEB(int slot) const
+    {
+        return m_window->toolkit().find<QtTextField>("TxtBGR_WEB" + std::to_string(slot));
+    }
+
     // The centre of a dropper's arrow on screen (the arrow fills the picture's lower right).
     QPoint dropperSpot(int index) const
     {
-        const QtImage* img = qtOf(m_window->logic().Img[std::size_t(index)]);
+        const QtImage* img = Img(index);
         return img->mapToGlobal(QPoint(22, 22));
     }
 
@@ -64,9 +78,8 @@ private slots:
                 std::make_unique<SolidWindow>(QRect(700 + 60 * i, 600, 50, 50), colours[i]));
             QVERIFY(areas.back()->isShown());
         }
-        QtImage* img = qtOf(m_window->logic().Img[std::size_t(dropper)]);
-        const Colour other
-            = qtOf(m_window->logic().Lblckcol[std::size_t(1 - dropper)])->BackColor();
+        QtImage* img = Img(dropper);
+        const Colour other = Lblckcol(1 - dropper)->BackColor();
 
         const QPoint start = dropperSpot(dropper);
         QVERIFY(fakeMotion(start.x(), start.y()));
@@ -78,16 +91,14 @@ private slots:
             const Colour expected = valueFromQColor(areas[std::size_t(i)]->shownColour());
             QVERIFY(fakeMotion(725 + 60 * i, 625));
             QVERIFY(fakeMotion(726 + 60 * i, 624));
-            QTRY_COMPARE(
-                qtOf(m_window->logic().Lblckcol[std::size_t(dropper)])->BackColor(), expected);
-            QCOMPARE(qtOf(m_window->logic().TxtBGR_WEB[std::size_t(dropper)])->text(),
-                QString::fromStdString(Module1::colourCode(expected)));
+            QTRY_COMPARE(Lblckcol(dropper)->BackColor(), expected);
+            QCOMPARE(
+                TxtBGR_WEB(dropper)->text(), QString::fromStdString(Module1::colourCode(expected)));
             const Colour mix = Module1::ColMix(expected, other);
-            QCOMPARE(qtOf(m_window->logic().Lblckcol[2])->BackColor(), mix);
-            QCOMPARE(qtOf(m_window->logic().TxtBGR_WEB[2])->text(),
-                QString::fromStdString(Module1::colourCode(mix)));
-            QCOMPARE(m_window->logic().ptCursor.x, 726 + 60 * i);
-            QCOMPARE(m_window->logic().ptCursor.y, 624);
+            QCOMPARE(Lblckcol(2)->BackColor(), mix);
+            QCOMPARE(TxtBGR_WEB(2)->text(), QString::fromStdString(Module1::colourCode(mix)));
+            QCOMPARE(m_window->logic().lastSamplePos().x, 726 + 60 * i);
+            QCOMPARE(m_window->logic().lastSamplePos().y, 624);
         }
 
         QVERIFY(fakeButton(1, false));
@@ -96,11 +107,11 @@ private slots:
         QCOMPARE(QWidget::mouseGrabber(), nullptr);
 
         // Moving without the button samples nothing.
-        const Colour kept = qtOf(m_window->logic().Lblckcol[std::size_t(dropper)])->BackColor();
+        const Colour kept = Lblckcol(dropper)->BackColor();
         QVERIFY(fakeMotion(start.x(), start.y()));
         QVERIFY(fakeMotion(725, 625));
         QTest::qWait(50);
-        QCOMPARE(qtOf(m_window->logic().Lblckcol[std::size_t(dropper)])->BackColor(), kept);
+        QCOMPARE(Lblckcol(dropper)->BackColor(), kept);
     }
 
     void keysNudgeTheDropperAndEscapeGivesUp()
@@ -114,17 +125,17 @@ private slots:
         }
         const auto cell
             = [&](int i) { return valueFromQColor(cells[std::size_t(i)]->shownColour()); };
-        qtOf(m_window->logic().TxtBGR_WEB[0])->setText("#123456");
-        const QString codeBefore = qtOf(m_window->logic().TxtBGR_WEB[0])->text();
-        const Colour mixBefore = qtOf(m_window->logic().Lblckcol[2])->BackColor();
-        QtImage* img = qtOf(m_window->logic().Img[0]);
+        TxtBGR_WEB(0)->setText("#123456");
+        const QString codeBefore = TxtBGR_WEB(0)->text();
+        const Colour mixBefore = Lblckcol(2)->BackColor();
+        QtImage* img = Img(0);
 
         const QPoint start = dropperSpot(0);
         QVERIFY(fakeMotion(start.x(), start.y()));
         QVERIFY(fakeButton(1, true));
         QTRY_VERIFY(img->Picture().isNull());
         QVERIFY(fakeMotion(800, 700));
-        QTRY_COMPARE(qtOf(m_window->logic().Lblckcol[0])->BackColor(), cell(0));
+        QTRY_COMPARE(Lblckcol(0)->BackColor(), cell(0));
 
         constexpr std::uint32_t kLeft = 0xff51;
         constexpr std::uint32_t kRight = 0xff53;
@@ -133,26 +144,26 @@ private slots:
         const auto tap
             = [](std::uint32_t keysym) { return fakeKey(keysym, true) && fakeKey(keysym, false); };
         QVERIFY(tap(kRight));
-        QTRY_COMPARE(qtOf(m_window->logic().Lblckcol[0])->BackColor(), cell(1));
-        QCOMPARE(m_window->logic().ptCursor.x, 801);
+        QTRY_COMPARE(Lblckcol(0)->BackColor(), cell(1));
+        QCOMPARE(m_window->logic().lastSamplePos().x, 801);
         QVERIFY(fakeKey(kShift, true));
         QVERIFY(tap(kRight));
         QVERIFY(fakeKey(kShift, false));
-        QTRY_COMPARE(qtOf(m_window->logic().Lblckcol[0])->BackColor(), cell(11));
-        QCOMPARE(m_window->logic().ptCursor.x, 811);
+        QTRY_COMPARE(Lblckcol(0)->BackColor(), cell(11));
+        QCOMPARE(m_window->logic().lastSamplePos().x, 811);
         QVERIFY(tap(kLeft));
-        QTRY_COMPARE(qtOf(m_window->logic().Lblckcol[0])->BackColor(), cell(10));
+        QTRY_COMPARE(Lblckcol(0)->BackColor(), cell(10));
 
         QVERIFY(tap(kEscape));
         QTRY_VERIFY(!img->Picture().isNull());
-        QCOMPARE(qtOf(m_window->logic().TxtBGR_WEB[0])->text(), codeBefore);
-        QCOMPARE(qtOf(m_window->logic().Lblckcol[0])->BackColor(), RGB(0x12, 0x34, 0x56));
-        QCOMPARE(qtOf(m_window->logic().Lblckcol[2])->BackColor(), mixBefore);
+        QCOMPARE(TxtBGR_WEB(0)->text(), codeBefore);
+        QCOMPARE(Lblckcol(0)->BackColor(), RGB(0x12, 0x34, 0x56));
+        QCOMPARE(Lblckcol(2)->BackColor(), mixBefore);
         QVERIFY(!QGuiApplication::overrideCursor());
         QVERIFY(fakeMotion(805, 700));
         QVERIFY(fakeButton(1, false));
         QTest::qWait(50);
-        QCOMPARE(qtOf(m_window->logic().Lblckcol[0])->BackColor(), RGB(0x12, 0x34, 0x56));
+        QCOMPARE(Lblckcol(0)->BackColor(), RGB(0x12, 0x34, 0x56));
         expectPointerAndKeyboardFree();
 
         // And after a drag that ends with the release.
@@ -160,7 +171,7 @@ private slots:
         QVERIFY(fakeButton(1, true));
         QTRY_VERIFY(img->Picture().isNull());
         QVERIFY(fakeMotion(803, 700));
-        QTRY_COMPARE(qtOf(m_window->logic().Lblckcol[0])->BackColor(), cell(3));
+        QTRY_COMPARE(Lblckcol(0)->BackColor(), cell(3));
         QVERIFY(fakeButton(1, false));
         QTRY_VERIFY(!img->Picture().isNull());
         expectPointerAndKeyboardFree();
@@ -178,7 +189,7 @@ private slots:
         }
         const auto cell
             = [&](int i) { return valueFromQColor(cells[std::size_t(i)]->shownColour()); };
-        QtImage* img = qtOf(m_window->logic().Img[0]);
+        QtImage* img = Img(0);
         const QPoint start = dropperSpot(0);
         QVERIFY(fakeMotion(start.x(), start.y()));
         QVERIFY(fakeButton(1, true));
@@ -187,10 +198,10 @@ private slots:
             QVERIFY(fakeMotion(900 + trial % 2, 650));
             QVERIFY(fakeMotion(901 + trial % 2, 650));
             QVERIFY(fakeMotion(900 + trial % 2, 650));
-            QTRY_COMPARE(qtOf(m_window->logic().Lblckcol[0])->BackColor(), cell(trial % 2));
+            QTRY_COMPARE(Lblckcol(0)->BackColor(), cell(trial % 2));
             QTest::qWait(120);
-            QCOMPARE(qtOf(m_window->logic().Lblckcol[0])->BackColor(), cell(trial % 2));
-            QCOMPARE(m_window->logic().ptCursor.x, 900 + trial % 2);
+            QCOMPARE(Lblckcol(0)->BackColor(), cell(trial % 2));
+            QCOMPARE(m_window->logic().lastSamplePos().x, 900 + trial % 2);
         }
         QVERIFY(fakeButton(1, false));
         QTRY_VERIFY(!img->Picture().isNull());
@@ -203,9 +214,9 @@ private slots:
         SolidWindow area(QRect(700, 500, 40, 40), QColor(30, 160, 90));
         QVERIFY(area.isShown());
         const Colour expected = valueFromQColor(area.shownColour());
-        QtImage* img = qtOf(m_window->logic().Img[0]);
+        QtImage* img = Img(0);
         for (int trial = 0; trial < 10; ++trial) {
-            m_window->logic().TxtBGR_WEB[0]->SetText("#000000");
+            TxtBGR_WEB(0)->SetText("#000000");
             const QPoint start = dropperSpot(0);
             QVERIFY(fakeMotion(start.x(), start.y()));
             QVERIFY(fakeButton(1, true));
@@ -215,7 +226,7 @@ private slots:
             QVERIFY(fakeMotion(710 + trial, 520));
             QVERIFY(fakeButton(1, false));
             QTRY_VERIFY(!img->Picture().isNull());
-            QTRY_COMPARE(qtOf(m_window->logic().Lblckcol[0])->BackColor(), expected);
+            QTRY_COMPARE(Lblckcol(0)->BackColor(), expected);
             QCOMPARE(m_window->logic().drag(), Frmmain::Drag::AtRest);
             QCOMPARE(QWidget::mouseGrabber(), nullptr);
             QCOMPARE(QWidget::keyboardGrabber(), nullptr);
@@ -257,9 +268,9 @@ private slots:
         const QPoint start = dropperSpot(1);
         QVERIFY(fakeMotion(start.x(), start.y()));
         QVERIFY(fakeButton(1, true));
-        QTRY_VERIFY(qtOf(m_window->logic().Img[1])->Picture().isNull());
+        QTRY_VERIFY(Img(1)->Picture().isNull());
         QVERIFY(fakeMotion(centre.x(), centre.y()));
-        QTRY_COMPARE(qtOf(m_window->logic().Lblckcol[1])->BackColor(), shown.at({ 0, 0 }));
+        QTRY_COMPARE(Lblckcol(1)->BackColor(), shown.at({ 0, 0 }));
         QTRY_VERIFY(magnifier->isVisible());
 
         // On the screen, clear of the pixels it shows: a square of 8 of its pixels for each.

@@ -38,12 +38,12 @@ struct PickArea {
 };
 
 // A, B and C as the window shows them: colours, codes, and the readout as given.
-PickArea pickAreaOf(const Frmmain& w, std::string readout)
+PickArea pickAreaOf(const FakeToolkit& kit, std::string readout)
 {
     PickArea area;
     for (std::size_t i = 0; i < 3; ++i) {
-        area.colours[i] = w.Lblckcol[i]->BackColor();
-        area.codes[i] = w.TxtBGR_WEB[i]->Text();
+        area.colours[i] = kit.find<FakeSwatch>("Lblckcol" + std::to_string(i)).BackColor();
+        area.codes[i] = kit.find<FakeTextField>("TxtBGR_WEB" + std::to_string(i)).Text();
     }
     area.readout = std::move(readout);
     return area;
@@ -80,6 +80,24 @@ protected:
     FakeSwatch& swatch(const std::string& name) { return control<FakeSwatch>(name); }
     FakeButton& button(const std::string& name) { return control<FakeButton>(name); }
     FakeImage& dropper(int index) { return control<FakeImage>("Img" + std::to_string(index)); }
+    // The swatch and the code field of a slot of the pick area (Frmmain::Slot).
+    FakeSwatch& slotSwatch(std::size_t slot) { return swatch("Lblckcol" + std::to_string(slot)); }
+    FakeTextField& codeField(std::size_t slot)
+    {
+        return field("TxtBGR_WEB" + std::to_string(slot));
+    }
+    // An element of a control array ("TxtsavCol", 4), and how many elements the array has.
+    template <typename T> T& element(const std::string& array, int index)
+    {
+        return control<T>(ControlArray<ui::Control>::elementName(array, index));
+    }
+    int count(const std::string& array) const
+    {
+        int elements = 0;
+        while (m_kit->controls().count(ControlArray<ui::Control>::elementName(array, elements)))
+            ++elements;
+        return elements;
+    }
     std::string readout()
     {
         return control<FakeLabel>("LblRGB0").Caption() + ","
@@ -162,46 +180,49 @@ TEST_F(WindowTest, FieldsAndReadoutStandInFrontOfWhatTheyOverlap)
 
 TEST_F(WindowTest, FavouriteRowsAreLoadedFromRowZeroSideBySide)
 {
-    Frmmain& w = open();
-    ASSERT_EQ(w.CmdA.count(), 7);
-    EXPECT_EQ(w.Pic->Bounds(), (ui::Rect { 0, 16, 166, 120 }));
+    open();
+    ASSERT_EQ(count("CmdA"), 7);
+    EXPECT_EQ(control<FakeControl>("Pic").Bounds(), (ui::Rect { 0, 16, 166, 120 }));
     for (int k = 0; k < 7; ++k) {
         SCOPED_TRACE(k);
         const int top = 17 * k;
-        EXPECT_EQ(w.CmdA(k)->Bounds(), (ui::Rect { 0, top, 17, 17 }));
-        EXPECT_EQ(w.CmdB(k)->Bounds(), (ui::Rect { 17, top, 17, 17 }));
-        EXPECT_EQ(w.CmdC(k)->Bounds(), (ui::Rect { 34, top, 17, 17 }));
-        EXPECT_EQ(w.LblsavCol(k)->Bounds(), (ui::Rect { 51, top, 17, 17 }));
-        EXPECT_EQ(w.TxtsavCol(k)->Bounds(), (ui::Rect { 68, top, 81, 18 }));
-        for (ui::Control* control : std::array<ui::Control*, 5> {
-                 w.CmdA(k), w.CmdB(k), w.CmdC(k), w.LblsavCol(k), w.TxtsavCol(k) })
+        EXPECT_EQ(element<FakeButton>("CmdA", k).Bounds(), (ui::Rect { 0, top, 17, 17 }));
+        EXPECT_EQ(element<FakeButton>("CmdB", k).Bounds(), (ui::Rect { 17, top, 17, 17 }));
+        EXPECT_EQ(element<FakeButton>("CmdC", k).Bounds(), (ui::Rect { 34, top, 17, 17 }));
+        EXPECT_EQ(element<FakeSwatch>("LblsavCol", k).Bounds(), (ui::Rect { 51, top, 17, 17 }));
+        EXPECT_EQ(element<FakeTextField>("TxtsavCol", k).Bounds(), (ui::Rect { 68, top, 81, 18 }));
+        for (ui::Control* control : std::array<ui::Control*, 5> { &element<FakeButton>("CmdA", k),
+                 &element<FakeButton>("CmdB", k), &element<FakeButton>("CmdC", k),
+                 &element<FakeSwatch>("LblsavCol", k), &element<FakeTextField>("TxtsavCol", k) })
             EXPECT_TRUE(control->Visible()) << control->Name();
-        EXPECT_EQ(w.CmdB(k)->Name(), "CmdB" + std::to_string(k));
+        EXPECT_EQ(element<FakeButton>("CmdB", k).Name(), "CmdB" + std::to_string(k));
     }
-    EXPECT_EQ(w.VScl->Bounds(), (ui::Rect { 149, 0, 17, 121 }));
+    EXPECT_EQ(control<FakeControl>("VScl").Bounds(), (ui::Rect { 149, 0, 17, 121 }));
 }
 
 TEST_F(WindowTest, FocusStartsOnAsCodeSelectedAndTabFollowsTheDesign)
 {
-    Frmmain& w = open();
-    EXPECT_TRUE(w.TxtBGR_WEB[Frmmain::kSlotA]->HasFocus());
-    EXPECT_EQ(w.TxtBGR_WEB[Frmmain::kSlotA]->SelStart(), 0);
-    EXPECT_EQ(w.TxtBGR_WEB[Frmmain::kSlotA]->SelLength(), 7);
+    open();
+    EXPECT_TRUE(codeField(Frmmain::kSlotA).HasFocus());
+    EXPECT_EQ(codeField(Frmmain::kSlotA).SelStart(), 0);
+    EXPECT_EQ(codeField(Frmmain::kSlotA).SelLength(), 7);
     // The design's order, then the droppers, the palette and the mark of a failed save, which
     // the keyboard reaches only this way.
-    std::vector<ui::Control*> order { w.TxtBGR_WEB[0], w.TxtBGR_WEB[1], w.TxtBGR_WEB[2], w.Pic,
-        w.TxtsavCol(0), w.CmdA(0), w.CmdB(0), w.CmdC(0), w.Img[0], w.Img[1] };
+    std::vector<ui::Control*> order { &codeField(0), &codeField(1), &codeField(2),
+        &control<FakeControl>("Pic"), &element<FakeTextField>("TxtsavCol", 0),
+        &element<FakeButton>("CmdA", 0), &element<FakeButton>("CmdB", 0),
+        &element<FakeButton>("CmdC", 0), &dropper(0), &dropper(1) };
     for (int i = 0; i < 28; ++i)
-        order.push_back(w.Lblcolor(i));
-    order.push_back(w.unsavedMark);
+        order.push_back(&element<FakeSwatch>("Lblcolor", i));
+    order.push_back(&control<FakeControl>("unsavedMark"));
     EXPECT_EQ(m_kit->form().tabOrder, order);
-    for (ui::Image* dropper : w.Img)
-        EXPECT_TRUE(static_cast<FakeImage*>(dropper)->tabStop) << dropper->Name();
+    for (FakeImage* image : { &dropper(0), &dropper(1) })
+        EXPECT_TRUE(image->tabStop) << image->Name();
     for (int i = 0; i < 28; ++i)
-        EXPECT_TRUE(static_cast<FakeSwatch*>(w.Lblcolor(i))->tabStop) << i;
+        EXPECT_TRUE(element<FakeSwatch>("Lblcolor", i).tabStop) << i;
     // Typing at once replaces the code shown.
     field("TxtBGR_WEB0").type("#FF0000");
-    EXPECT_EQ(w.Lblckcol[Frmmain::kSlotA]->BackColor(), RGB(255, 0, 0));
+    EXPECT_EQ(slotSwatch(Frmmain::kSlotA).BackColor(), RGB(255, 0, 0));
 }
 
 // ---- The change chain --------------------------------------------------------------------------
@@ -224,15 +245,15 @@ TEST_F(WindowTest, ATypedCodeSetsItsSwatchAndCFollowsAsTheMix)
     };
     for (const Typed& typed : cases) {
         SCOPED_TRACE(typed.what);
-        Frmmain& w = open();
-        w.TxtBGR_WEB[std::size_t(1 - typed.slot)]->SetText("#204060");
-        w.TxtBGR_WEB[std::size_t(typed.slot)]->SetText(typed.code);
-        EXPECT_EQ(w.Lblckcol[std::size_t(typed.slot)]->BackColor(), typed.swatch);
-        const Colour a = w.Lblckcol[0]->BackColor();
-        const Colour b = w.Lblckcol[1]->BackColor();
+        open();
+        codeField(std::size_t(1 - typed.slot)).SetText("#204060");
+        codeField(std::size_t(typed.slot)).SetText(typed.code);
+        EXPECT_EQ(slotSwatch(std::size_t(typed.slot)).BackColor(), typed.swatch);
+        const Colour a = slotSwatch(0).BackColor();
+        const Colour b = slotSwatch(1).BackColor();
         const Colour mix = Module1::ColMix(a, b);
-        EXPECT_EQ(w.Lblckcol[2]->BackColor(), mix);
-        EXPECT_EQ(w.TxtBGR_WEB[2]->Text(), Module1::colourCode(mix));
+        EXPECT_EQ(slotSwatch(2).BackColor(), mix);
+        EXPECT_EQ(codeField(2).Text(), Module1::colourCode(mix));
         int red = 0;
         int green = 0;
         int blue = 0;
@@ -244,7 +265,7 @@ TEST_F(WindowTest, ATypedCodeSetsItsSwatchAndCFollowsAsTheMix)
 
 TEST_F(WindowTest, AFloodOfTypedKeysIsWorkedOffWithoutNesting)
 {
-    Frmmain& w = open();
+    open();
     // Each key's Change asks for pending events, which hold the next key: worked off one after
     // another, never one inside the other.
     const std::string codes[] = { "#102030", "#A0B0C0" };
@@ -261,10 +282,10 @@ TEST_F(WindowTest, AFloodOfTypedKeysIsWorkedOffWithoutNesting)
     EXPECT_GT(m_kit->nestedDoEvents, 0);
     // The last code typed, and C, its code and the readout after it, not as the first mix left
     // them.
-    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(0xA0, 0xB0, 0xC0));
-    const Colour mix = Module1::ColMix(RGB(0xA0, 0xB0, 0xC0), w.Lblckcol[1]->BackColor());
-    EXPECT_EQ(w.Lblckcol[2]->BackColor(), mix);
-    EXPECT_EQ(w.TxtBGR_WEB[2]->Text(), Module1::colourCode(mix));
+    EXPECT_EQ(slotSwatch(0).BackColor(), RGB(0xA0, 0xB0, 0xC0));
+    const Colour mix = Module1::ColMix(RGB(0xA0, 0xB0, 0xC0), slotSwatch(1).BackColor());
+    EXPECT_EQ(slotSwatch(2).BackColor(), mix);
+    EXPECT_EQ(codeField(2).Text(), Module1::colourCode(mix));
 }
 
 // ---- Droppers ----------------------------------------------------------------------------------
@@ -274,7 +295,7 @@ TEST_F(WindowTest, ADragPicksThePixelsUnderThePointerAndGivesEverythingBack)
     for (int index : { 0, 1 }) {
         SCOPED_TRACE(index);
         Frmmain& w = open();
-        w.TxtBGR_WEB[std::size_t(1 - index)]->SetText("#204060");
+        codeField(std::size_t(1 - index)).SetText("#204060");
         m_screen->pixelAt = [](std::int32_t x, std::int32_t y) { return RGB(x % 256, y % 256, 9); };
         dropper(index).press();
         EXPECT_EQ(w.drag(), Frmmain::Drag::Lifted);
@@ -285,12 +306,12 @@ TEST_F(WindowTest, ADragPicksThePixelsUnderThePointerAndGivesEverythingBack)
             m_screen->cursor = at;
             dropper(index).move();
             const Colour picked = RGB(at.x % 256, at.y % 256, 9);
-            EXPECT_EQ(w.Lblckcol[std::size_t(index)]->BackColor(), picked);
-            EXPECT_EQ(w.TxtBGR_WEB[std::size_t(index)]->Text(), Module1::colourCode(picked));
+            EXPECT_EQ(slotSwatch(std::size_t(index)).BackColor(), picked);
+            EXPECT_EQ(codeField(std::size_t(index)).Text(), Module1::colourCode(picked));
             const Colour mix = Module1::ColMix(picked, RGB(0x20, 0x40, 0x60));
-            EXPECT_EQ(w.Lblckcol[2]->BackColor(), mix);
-            EXPECT_EQ(w.TxtBGR_WEB[2]->Text(), Module1::colourCode(mix));
-            EXPECT_EQ(w.ptCursor.x, at.x);
+            EXPECT_EQ(slotSwatch(2).BackColor(), mix);
+            EXPECT_EQ(codeField(2).Text(), Module1::colourCode(mix));
+            EXPECT_EQ(w.lastSamplePos().x, at.x);
         }
         dropper(index).release();
         EXPECT_EQ(w.drag(), Frmmain::Drag::AtRest);
@@ -313,18 +334,18 @@ TEST_F(WindowTest, OnlyTheLeftButtonAloneLiftsAndSamples)
              Buttons { ui::kMiddleButton, ui::kMiddleButton, false },
              Buttons { ui::kLeftButton, ui::kLeftButton | ui::kRightButton, false } }) {
         SCOPED_TRACE(b.held);
-        Frmmain& w = open();
+        open();
         m_screen->pixel = RGB(200, 100, 50);
         dropper(0).press(b.press);
         dropper(0).move(b.held);
-        EXPECT_EQ(w.Lblckcol[0]->BackColor(), b.samples ? RGB(200, 100, 50) : 0);
+        EXPECT_EQ(slotSwatch(0).BackColor(), b.samples ? RGB(200, 100, 50) : 0);
         dropper(0).release(b.press);
     }
 }
 
 TEST_F(WindowTest, ASampleHoldsRepaintsAndTheReadoutUntilItEnds)
 {
-    Frmmain& w = open();
+    open();
     FakeToolkit& kit = *m_kit;
     int holdsSeen = -1;
     std::string readoutSeen;
@@ -343,7 +364,7 @@ TEST_F(WindowTest, ASampleHoldsRepaintsAndTheReadoutUntilItEnds)
     // Released once, the readout written before the one repaint.
     EXPECT_EQ(kit.holds, 0);
     EXPECT_EQ(kit.heldRepaints, repaints + 1);
-    const Colour mix = w.Lblckcol[2]->BackColor();
+    const Colour mix = slotSwatch(2).BackColor();
     int red = 0;
     int green = 0;
     int blue = 0;
@@ -362,7 +383,7 @@ TEST_F(WindowTest, TheMagnifierShowsTheBlockWhoseCentreWasPicked)
     const PixelBlock& block = magnifier().shown;
     EXPECT_TRUE(magnifier().visible);
     EXPECT_EQ(block.radius, ui::Magnifier::kRadius);
-    EXPECT_EQ(block.centre(), w.Lblckcol[0]->BackColor());
+    EXPECT_EQ(block.centre(), slotSwatch(0).BackColor());
     EXPECT_EQ(block.at(-7, 7), RGB(93, 57, 0));
     EXPECT_EQ(block.at(7, -7), RGB(107, 43, 0));
     // Without the magnifier a sample reads the one pixel.
@@ -372,7 +393,7 @@ TEST_F(WindowTest, TheMagnifierShowsTheBlockWhoseCentreWasPicked)
     m_screen->cursor = { 20, 30 };
     dropper(0).move();
     EXPECT_EQ(magnifier().blocksShown, shown);
-    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(20, 30, 0));
+    EXPECT_EQ(slotSwatch(0).BackColor(), RGB(20, 30, 0));
     dropper(0).release();
 }
 
@@ -388,10 +409,10 @@ TEST_F(WindowTest, ASampleUnderTheMagnifierWaitsForItToGo)
     m_screen->cursor = { 120, 120 };
     dropper(0).move();
     EXPECT_FALSE(magnifier().visible);
-    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(100, 100, 1));
+    EXPECT_EQ(slotSwatch(0).BackColor(), RGB(100, 100, 1));
     magnifier().coverage.reset();
     m_kit->advance(ui::Magnifier::kSettleMs);
-    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(120, 120, 1));
+    EXPECT_EQ(slotSwatch(0).BackColor(), RGB(120, 120, 1));
     EXPECT_TRUE(magnifier().visible);
 
     // Released while a sample waits: the pixel where the button went up is the pick.
@@ -402,7 +423,7 @@ TEST_F(WindowTest, ASampleUnderTheMagnifierWaitsForItToGo)
     dropper(0).release();
     magnifier().coverage.reset();
     m_kit->advance(ui::Magnifier::kSettleMs);
-    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(131, 141, 1));
+    EXPECT_EQ(slotSwatch(0).BackColor(), RGB(131, 141, 1));
     EXPECT_EQ(w.drag(), Frmmain::Drag::AtRest);
 }
 
@@ -429,7 +450,7 @@ TEST_F(WindowTest, ArrowKeysMoveThePointerByOnePixelOrTenAndSampleThere)
         { ui::Key::Right, true, { 1275, 3 }, { 1279, 3 } },
         { ui::Key::Down, true, { 7, 1020 }, { 7, 1023 } },
     };
-    Frmmain& w = open();
+    open();
     m_screen->pixelAt
         = [](std::int32_t x, std::int32_t y) { return RGB(x % 256, y % 256, x / 256); };
     dropper(0).press();
@@ -439,30 +460,30 @@ TEST_F(WindowTest, ArrowKeysMoveThePointerByOnePixelOrTenAndSampleThere)
         EXPECT_EQ(m_screen->cursor.x, nudge.to.x);
         EXPECT_EQ(m_screen->cursor.y, nudge.to.y);
         EXPECT_EQ(
-            w.Lblckcol[0]->BackColor(), RGB(nudge.to.x % 256, nudge.to.y % 256, nudge.to.x / 256));
+            slotSwatch(0).BackColor(), RGB(nudge.to.x % 256, nudge.to.y % 256, nudge.to.x / 256));
     }
     // Other keys do nothing; keys reach no dropper at rest.
-    const Colour before = w.Lblckcol[0]->BackColor();
+    const Colour before = slotSwatch(0).BackColor();
     dropper(0).key(ui::Key::Other);
     dropper(0).release();
     m_screen->cursor = { 50, 50 };
     dropper(0).key(ui::Key::Left);
     EXPECT_EQ(m_screen->cursor.x, 50);
-    EXPECT_EQ(w.Lblckcol[0]->BackColor(), before);
+    EXPECT_EQ(slotSwatch(0).BackColor(), before);
 }
 
 TEST_F(WindowTest, EscapeGivesThePickUpAndRestoresThePickArea)
 {
     Frmmain& w = open();
-    w.TxtBGR_WEB[0]->SetText("1FF00");
-    w.TxtBGR_WEB[1]->SetText("#204060");
+    codeField(0).SetText("1FF00");
+    codeField(1).SetText("#204060");
     PickArea before;
-    const auto capture = [&] { return pickAreaOf(w, readout()); };
+    const auto capture = [&] { return pickAreaOf(*m_kit, readout()); };
     before = capture();
     m_screen->pixel = RGB(200, 10, 99);
     dropper(0).press();
     dropper(0).move();
-    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(200, 10, 99));
+    EXPECT_EQ(slotSwatch(0).BackColor(), RGB(200, 10, 99));
     // Put back as it was, not as the codes would parse: no change chain runs, and no queued
     // event with it.
     bool ranDuringEscape = false;
@@ -493,8 +514,8 @@ TEST_F(WindowTest, APickStartsAndEndsFromTheKeyboard)
 {
     Frmmain& w = open();
     m_screen->pixelAt = [](std::int32_t x, std::int32_t y) { return RGB(x % 256, y % 256, 7); };
-    w.TxtBGR_WEB[1]->SetText("#204060");
-    const auto areaNow = [&] { return pickAreaOf(w, readout()); };
+    codeField(1).SetText("#204060");
+    const auto areaNow = [&] { return pickAreaOf(*m_kit, readout()); };
 
     // Keys reach a dropper at rest only while it has the focus.
     m_screen->cursor = { 40, 60 };
@@ -508,13 +529,13 @@ TEST_F(WindowTest, APickStartsAndEndsFromTheKeyboard)
     EXPECT_EQ(w.drag(), Frmmain::Drag::Lifted);
     EXPECT_EQ(m_kit->captured, &dropper(0));
     EXPECT_TRUE(magnifier().visible);
-    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(40, 60, 7));
+    EXPECT_EQ(slotSwatch(0).BackColor(), RGB(40, 60, 7));
     // The arrows nudge it; the pointer moved without a button follows too.
     dropper(0).key(ui::Key::Right, true);
-    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(50, 60, 7));
+    EXPECT_EQ(slotSwatch(0).BackColor(), RGB(50, 60, 7));
     m_screen->cursor = { 70, 80 };
     dropper(0).move(0);
-    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(70, 80, 7));
+    EXPECT_EQ(slotSwatch(0).BackColor(), RGB(70, 80, 7));
     // Escape gives it all up.
     dropper(0).key(ui::Key::Escape);
     EXPECT_EQ(w.drag(), Frmmain::Drag::AtRest);
@@ -527,9 +548,9 @@ TEST_F(WindowTest, APickStartsAndEndsFromTheKeyboard)
     dropper(0).key(ui::Key::Down);
     dropper(0).key(ui::Key::Enter);
     EXPECT_EQ(w.drag(), Frmmain::Drag::AtRest);
-    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(12, 35, 7));
-    EXPECT_EQ(w.TxtBGR_WEB[0]->Text(), "#0C2307");
-    EXPECT_EQ(w.Lblckcol[2]->BackColor(), Module1::ColMix(RGB(12, 35, 7), RGB(0x20, 0x40, 0x60)));
+    EXPECT_EQ(slotSwatch(0).BackColor(), RGB(12, 35, 7));
+    EXPECT_EQ(codeField(0).Text(), "#0C2307");
+    EXPECT_EQ(slotSwatch(2).BackColor(), Module1::ColMix(RGB(12, 35, 7), RGB(0x20, 0x40, 0x60)));
     EXPECT_EQ(m_kit->captured, nullptr);
     EXPECT_EQ(m_kit->pointer, ui::Picture::None);
     EXPECT_EQ(dropper(0).GetPicture(), ui::Picture::Dropper);
@@ -537,7 +558,7 @@ TEST_F(WindowTest, APickStartsAndEndsFromTheKeyboard)
     // A move after the pick samples nothing.
     m_screen->cursor = { 90, 90 };
     dropper(0).move(0);
-    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(12, 35, 7));
+    EXPECT_EQ(slotSwatch(0).BackColor(), RGB(12, 35, 7));
 }
 
 TEST_F(WindowTest, ASecondPressOnTheLiftedDropperGoesOnWithThePick)
@@ -547,8 +568,8 @@ TEST_F(WindowTest, ASecondPressOnTheLiftedDropperGoesOnWithThePick)
     // there was before the first press.
     Frmmain& w = open();
     m_screen->pixelAt = [](std::int32_t x, std::int32_t y) { return RGB(x % 256, y % 256, 1); };
-    w.TxtBGR_WEB[0]->SetText("#102030");
-    const Colour before = w.Lblckcol[0]->BackColor();
+    codeField(0).SetText("#102030");
+    const Colour before = slotSwatch(0).BackColor();
     m_screen->cursor = { 5, 6 };
     dropper(0).press();
     dropper(0).move();
@@ -556,7 +577,7 @@ TEST_F(WindowTest, ASecondPressOnTheLiftedDropperGoesOnWithThePick)
     m_screen->cursor = { 7, 8 };
     dropper(0).move();
     dropper(0).key(ui::Key::Escape);
-    EXPECT_EQ(w.Lblckcol[0]->BackColor(), before);
+    EXPECT_EQ(slotSwatch(0).BackColor(), before);
     EXPECT_EQ(w.drag(), Frmmain::Drag::AtRest);
 
     dropper(0).focus();
@@ -566,7 +587,7 @@ TEST_F(WindowTest, ASecondPressOnTheLiftedDropperGoesOnWithThePick)
     dropper(0).move();
     dropper(0).release();
     EXPECT_EQ(w.drag(), Frmmain::Drag::AtRest);
-    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(9, 10, 1));
+    EXPECT_EQ(slotSwatch(0).BackColor(), RGB(9, 10, 1));
     EXPECT_EQ(m_kit->captured, nullptr);
 }
 
@@ -586,7 +607,7 @@ TEST_F(WindowTest, ADragWhoseReleaseWasLostEndsAtTheNextMove)
     EXPECT_EQ(w.drag(), Frmmain::Drag::AtRest);
     EXPECT_EQ(m_kit->captured, nullptr);
     EXPECT_FALSE(magnifier().visible);
-    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(9, 8, 7));
+    EXPECT_EQ(slotSwatch(0).BackColor(), RGB(9, 8, 7));
     m_kit->advance(Frmmain::kSaveDelayMs);
     EXPECT_FALSE(w.saveDue());
     EXPECT_TRUE(std::filesystem::exists(m_dir / "Liked.Dat"));
@@ -609,9 +630,11 @@ TEST_F(WindowTest, AStoreIsWrittenEvenWhileADropperStaysLifted)
 
 TEST_F(WindowTest, TheContrastOfAAgainstBFollowsEveryChange)
 {
-    Frmmain& w = open();
-    const auto shown
-        = [&] { return w.LblContrast[0]->Caption() + " | " + w.LblContrast[1]->Caption(); };
+    open();
+    const auto shown = [&] {
+        return control<FakeLabel>("LblContrast0").Caption() + " | "
+            + control<FakeLabel>("LblContrast1").Caption();
+    };
     // Black on black at start.
     EXPECT_EQ(shown(), "1.00:1 below 3:1 | Lc 0.0 / Lc 0.0");
     // White A as text on black B, and black B on white A: the published pair.
@@ -623,26 +646,27 @@ TEST_F(WindowTest, TheContrastOfAAgainstBFollowsEveryChange)
         const char* b;
     };
     for (const Band& band : { Band { "#767676", "#FFFFFF" }, Band { "#959595", "#FFFFFF" } }) {
-        w.TxtBGR_WEB[0]->SetText(band.a);
-        w.TxtBGR_WEB[1]->SetText(band.b);
-        const Colour a = w.Lblckcol[0]->BackColor();
-        const Colour b = w.Lblckcol[1]->BackColor();
+        codeField(0).SetText(band.a);
+        codeField(1).SetText(band.b);
+        const Colour a = slotSwatch(0).BackColor();
+        const Colour b = slotSwatch(1).BackColor();
         const double ratio = Contrast::contrastRatio(a, b);
         const char* levels = ratio >= 7 ? "AAA"
             : ratio >= 4.5              ? "AA, large AAA"
             : ratio >= 3                ? "large AA, 3:1"
                                         : "below 3:1";
-        EXPECT_EQ(w.LblContrast[0]->Caption(), Contrast::ratioText(ratio) + " " + levels);
-        EXPECT_EQ(w.LblContrast[1]->Caption(),
+        EXPECT_EQ(control<FakeLabel>("LblContrast0").Caption(),
+            Contrast::ratioText(ratio) + " " + levels);
+        EXPECT_EQ(control<FakeLabel>("LblContrast1").Caption(),
             Contrast::lcText(Contrast::apcaContrast(a, b)) + " / "
                 + Contrast::lcText(Contrast::apcaContrast(b, a)));
     }
     // 2.995:1 is shown rounded, yet fails 3:1: levels are judged on the ratio itself.
-    EXPECT_EQ(w.LblContrast[0]->Caption(), "3.00:1 below 3:1");
+    EXPECT_EQ(control<FakeLabel>("LblContrast0").Caption(), "3.00:1 below 3:1");
 
     // A drag: written once each sample ends, and put back by Escape.
-    w.TxtBGR_WEB[0]->SetText("#000000");
-    w.TxtBGR_WEB[1]->SetText("#FFFFFF");
+    codeField(0).SetText("#000000");
+    codeField(1).SetText("#FFFFFF");
     const std::string before = shown();
     m_screen->pixel = RGB(0x76, 0x76, 0x76);
     dropper(0).press();
@@ -650,7 +674,7 @@ TEST_F(WindowTest, TheContrastOfAAgainstBFollowsEveryChange)
     // The magnifier shows it at once, against the other colour; the window within a frame.
     EXPECT_EQ(magnifier().note.extra, "4.54:1 AA");
     m_kit->advance(16);
-    EXPECT_EQ(w.LblContrast[0]->Caption(), "4.54:1 AA, large AAA");
+    EXPECT_EQ(control<FakeLabel>("LblContrast0").Caption(), "4.54:1 AA, large AAA");
     dropper(0).key(ui::Key::Escape);
     EXPECT_EQ(shown(), before);
     // Put down, the last sample's contrast shows at once.
@@ -658,16 +682,16 @@ TEST_F(WindowTest, TheContrastOfAAgainstBFollowsEveryChange)
     dropper(0).press();
     dropper(0).move();
     dropper(0).release();
-    EXPECT_EQ(w.LblContrast[0]->Caption(),
+    EXPECT_EQ(control<FakeLabel>("LblContrast0").Caption(),
         Contrast::ratioText(Contrast::contrastRatio(RGB(0x59, 0x59, 0x59), RGB(255, 255, 255)))
             + " AAA");
 }
 
 TEST_F(WindowTest, TheCodeFieldsAndSwatchesCopyAColourInEveryForm)
 {
-    Frmmain& w = open();
-    w.TxtBGR_WEB[0]->SetText("#1A2B3C");
-    w.TxtBGR_WEB[1]->SetText("#FF0000");
+    open();
+    codeField(0).SetText("#1A2B3C");
+    codeField(1).SetText("#FF0000");
     const std::vector<std::string> forms { "#1A2B3C", "rgb(26, 43, 60)", "hsl(210, 39%, 17%)",
         "&H1A2B3C", "RGB(026,043,060)" };
     const auto copied = [&](const std::vector<ui::MenuItem>& items) {
@@ -685,12 +709,12 @@ TEST_F(WindowTest, TheCodeFieldsAndSwatchesCopyAColourInEveryForm)
     EXPECT_EQ(copied(swatch("Lblckcol0").contextMenu()), forms);
     // B's, and C's mix, whose field the user cannot edit.
     EXPECT_EQ(copied(swatch("Lblckcol1").contextMenu()).front(), "#FF0000");
-    const std::string mix = Module1::colourCode(w.Lblckcol[2]->BackColor());
+    const std::string mix = Module1::colourCode(slotSwatch(2).BackColor());
     EXPECT_EQ(copied(field("TxtBGR_WEB2").contextMenu()).front(), mix);
     // Each reads back as the same colour in the fields' own notations.
     for (const std::string& text : { forms[0], forms[3], forms[4] }) {
-        w.TxtBGR_WEB[1]->SetText(text);
-        EXPECT_EQ(w.Lblckcol[1]->BackColor(), w.Lblckcol[0]->BackColor()) << text;
+        codeField(1).SetText(text);
+        EXPECT_EQ(slotSwatch(1).BackColor(), slotSwatch(0).BackColor()) << text;
     }
     // The rows and the palette keep no such menu.
     EXPECT_TRUE(field("TxtsavCol0").contextMenu().empty());
@@ -721,27 +745,27 @@ TEST_F(WindowTest, TheKeys135ChooseAnAveragedSampleThatHolds)
     m_screen->cursor = { 300, 200 };
     dropper(0).press();
     dropper(0).move();
-    EXPECT_EQ(w.Lblckcol[0]->BackColor(), m_screen->pixelAt(300, 200));
+    EXPECT_EQ(slotSwatch(0).BackColor(), m_screen->pixelAt(300, 200));
     EXPECT_EQ(magnifier().note.sampleSide, 1);
     const int readsBefore = m_counters.gets;
     dropper(0).key(ui::Key::Digit3);
     EXPECT_EQ(w.sampleSide(), 3);
-    EXPECT_EQ(w.Lblckcol[0]->BackColor(), mean(3, { 300, 200 }));
+    EXPECT_EQ(slotSwatch(0).BackColor(), mean(3, { 300, 200 }));
     EXPECT_EQ(magnifier().note.sampleSide, 3);
     EXPECT_EQ(magnifier().note.sample, mean(3, { 300, 200 }));
     // The magnifier's block gave the pixels: one read of the screen for the sample.
     EXPECT_EQ(m_counters.gets - readsBefore, 1);
     dropper(0).key(ui::Key::Digit5);
-    EXPECT_EQ(w.Lblckcol[0]->BackColor(), mean(5, { 300, 200 }));
+    EXPECT_EQ(slotSwatch(0).BackColor(), mean(5, { 300, 200 }));
     dropper(0).release();
 
     // The choice holds for the next pick, B's too, until changed.
     m_screen->cursor = { 40, 50 };
     dropper(1).press();
     dropper(1).move();
-    EXPECT_EQ(w.Lblckcol[1]->BackColor(), mean(5, { 40, 50 }));
+    EXPECT_EQ(slotSwatch(1).BackColor(), mean(5, { 40, 50 }));
     dropper(1).key(ui::Key::Digit1);
-    EXPECT_EQ(w.Lblckcol[1]->BackColor(), m_screen->pixelAt(40, 50));
+    EXPECT_EQ(slotSwatch(1).BackColor(), m_screen->pixelAt(40, 50));
     dropper(1).release();
     // Digits reach no dropper at rest.
     dropper(1).key(ui::Key::Digit3);
@@ -751,20 +775,20 @@ TEST_F(WindowTest, TheKeys135ChooseAnAveragedSampleThatHolds)
     w.setMagnifierShown(false);
     dropper(0).press();
     dropper(0).key(ui::Key::Digit3);
-    EXPECT_EQ(w.Lblckcol[0]->BackColor(), mean(3, { 40, 50 }));
+    EXPECT_EQ(slotSwatch(0).BackColor(), mean(3, { 40, 50 }));
     dropper(0).release();
 }
 
 TEST_F(WindowTest, EveryControlTheKeyboardOrAReaderMeetsIsNamed)
 {
-    Frmmain& w = open();
+    open();
     using Words = ui::Words;
     const auto named
         = [&](const std::string& control) { return m_kit->controls().at(control)->accessibleName; };
     // The code fields by the captions above them; A's caption is LblCK(1).
-    EXPECT_EQ(named("TxtBGR_WEB0"), Words { w.LblCK[1]->Caption() });
-    EXPECT_EQ(named("TxtBGR_WEB1"), Words { w.LblCK[0]->Caption() });
-    EXPECT_EQ(named("TxtBGR_WEB2"), Words { w.LblCK[2]->Caption() });
+    EXPECT_EQ(named("TxtBGR_WEB0"), Words { control<FakeLabel>("LblCK1").Caption() });
+    EXPECT_EQ(named("TxtBGR_WEB1"), Words { control<FakeLabel>("LblCK0").Caption() });
+    EXPECT_EQ(named("TxtBGR_WEB2"), Words { control<FakeLabel>("LblCK2").Caption() });
     EXPECT_EQ(named("TxtsavCol6"), (Words { "Favourite %1", { "7" } }));
     EXPECT_EQ(named("CmdB2"), (Words { "Store B in favourite %1", { "3" } }));
     EXPECT_EQ(named("LblsavCol0"), (Words { "Favourite colour %1", { "1" } }));
@@ -782,14 +806,14 @@ TEST_F(WindowTest, EveryControlTheKeyboardOrAReaderMeetsIsNamed)
         }
     }
     for (int i = 0; i < 28; ++i)
-        EXPECT_FALSE(w.Lblcolor(i)->ToolTipText().empty()) << i;
-    for (ui::Image* dropper : w.Img)
-        EXPECT_FALSE(dropper->ToolTipText().empty()) << dropper->Name();
+        EXPECT_FALSE(element<FakeSwatch>("Lblcolor", i).ToolTipText().empty()) << i;
+    for (FakeImage* image : { &dropper(0), &dropper(1) })
+        EXPECT_FALSE(image->ToolTipText().empty()) << image->Name();
 }
 
 TEST_F(WindowTest, EnterOnAFocusedPaletteSwatchOpensTheChooser)
 {
-    Frmmain& w = open();
+    open();
     m_kit->chooserAnswer = RGB(1, 2, 3);
     FakeSwatch& swatch = control<FakeSwatch>("Lblcolor5");
     swatch.enter();
@@ -797,7 +821,7 @@ TEST_F(WindowTest, EnterOnAFocusedPaletteSwatchOpensTheChooser)
     swatch.focus();
     swatch.enter();
     ASSERT_EQ(m_kit->chooserStartedOn.size(), 1u);
-    EXPECT_EQ(w.Lblcolor(5)->BackColor(), RGB(1, 2, 3));
+    EXPECT_EQ(element<FakeSwatch>("Lblcolor", 5).BackColor(), RGB(1, 2, 3));
 }
 
 TEST_F(WindowTest, AHiddenWindowEndsTheDrag)
@@ -815,8 +839,8 @@ TEST_F(WindowTest, AHiddenWindowEndsTheDrag)
 TEST_F(WindowTest, WhereTheDesktopPicksAPressAsksItOnce)
 {
     m_way = PickWay::Desktop;
-    Frmmain& w = open();
-    w.TxtBGR_WEB[1]->SetText("#204060");
+    open();
+    codeField(1).SetText("#204060");
     EXPECT_FALSE(m_kit->screenPickerOffered);
     dropper(0).press();
     dropper(1).press();
@@ -828,30 +852,30 @@ TEST_F(WindowTest, WhereTheDesktopPicksAPressAsksItOnce)
     dropper(0).release();
     EXPECT_EQ(dropper(0).GetPicture(), ui::Picture::None);
     m_screen->answer(RGB(1, 255, 0));
-    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(1, 255, 0));
-    EXPECT_EQ(w.TxtBGR_WEB[0]->Text(), "#01FF00");
-    EXPECT_EQ(w.Lblckcol[2]->BackColor(), Module1::ColMix(RGB(1, 255, 0), RGB(0x20, 0x40, 0x60)));
+    EXPECT_EQ(slotSwatch(0).BackColor(), RGB(1, 255, 0));
+    EXPECT_EQ(codeField(0).Text(), "#01FF00");
+    EXPECT_EQ(slotSwatch(2).BackColor(), Module1::ColMix(RGB(1, 255, 0), RGB(0x20, 0x40, 0x60)));
     EXPECT_EQ(dropper(0).GetPicture(), ui::Picture::Dropper);
     // A cancelled pick changes nothing.
     dropper(0).press();
     m_screen->answer(std::nullopt);
-    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(1, 255, 0));
+    EXPECT_EQ(slotSwatch(0).BackColor(), RGB(1, 255, 0));
     EXPECT_EQ(m_kit->holds, 0);
 }
 
 TEST_F(WindowTest, ASecondPressOnTheLiftedDropperGivesTheDesktopPickUp)
 {
     m_way = PickWay::Desktop;
-    Frmmain& w = open();
-    w.TxtBGR_WEB[0]->SetText("#102030");
+    open();
+    codeField(0).SetText("#102030");
     dropper(0).press();
     dropper(0).release();
     EXPECT_EQ(m_screen->cancelledPicks, 0);
     dropper(0).press();
     EXPECT_EQ(m_screen->cancelledPicks, 1);
     EXPECT_EQ(dropper(0).GetPicture(), ui::Picture::Dropper);
-    EXPECT_EQ(w.TxtBGR_WEB[0]->Text(), "#102030");
-    EXPECT_EQ(w.Lblckcol[0]->BackColor(), RGB(0x10, 0x20, 0x30));
+    EXPECT_EQ(codeField(0).Text(), "#102030");
+    EXPECT_EQ(slotSwatch(0).BackColor(), RGB(0x10, 0x20, 0x30));
     // The dropper is free again: the next press asks the desktop anew.
     dropper(0).press();
     EXPECT_EQ(m_screen->desktopPicks, 2);
@@ -1126,8 +1150,9 @@ TEST_F(WindowTest, WithoutAFileTheRowsHoldTheDefaultGreens)
 {
     Frmmain& w = open();
     for (int k = 0; k < 7; ++k) {
-        EXPECT_EQ(w.LblsavCol(k)->BackColor(), RGB(20 + 2 * k, 255, 128));
-        EXPECT_EQ(w.TxtsavCol(k)->Text(), Module1::colourCode(RGB(20 + 2 * k, 255, 128)));
+        EXPECT_EQ(element<FakeSwatch>("LblsavCol", k).BackColor(), RGB(20 + 2 * k, 255, 128));
+        EXPECT_EQ(element<FakeTextField>("TxtsavCol", k).Text(),
+            Module1::colourCode(RGB(20 + 2 * k, 255, 128)));
     }
     EXPECT_FALSE(w.saveDue());
 }
@@ -1136,17 +1161,17 @@ TEST_F(WindowTest, StoringARowSavesItASecondLaterAndAtTheClose)
 {
     {
         Frmmain& w = open();
-        w.TxtBGR_WEB[0]->SetText("#FF8000");
-        w.TxtBGR_WEB[1]->SetText("#0000FF");
+        codeField(0).SetText("#FF8000");
+        codeField(1).SetText("#0000FF");
         button("CmdA4").click();
-        EXPECT_EQ(w.LblsavCol(4)->BackColor(), RGB(255, 128, 0));
-        EXPECT_EQ(w.TxtsavCol(4)->Text(), "#FF8000");
+        EXPECT_EQ(element<FakeSwatch>("LblsavCol", 4).BackColor(), RGB(255, 128, 0));
+        EXPECT_EQ(element<FakeTextField>("TxtsavCol", 4).Text(), "#FF8000");
         // The row's field has the focus with its new code selected, so a typed code replaces it.
-        EXPECT_TRUE(w.TxtsavCol(4)->HasFocus());
-        EXPECT_EQ(w.TxtsavCol(4)->SelStart(), 0);
-        EXPECT_EQ(w.TxtsavCol(4)->SelLength(), 7);
+        EXPECT_TRUE(element<FakeTextField>("TxtsavCol", 4).HasFocus());
+        EXPECT_EQ(element<FakeTextField>("TxtsavCol", 4).SelStart(), 0);
+        EXPECT_EQ(element<FakeTextField>("TxtsavCol", 4).SelLength(), 7);
         field("TxtsavCol4").type("#0000FF");
-        EXPECT_EQ(w.LblsavCol(4)->BackColor(), RGB(0, 0, 255));
+        EXPECT_EQ(element<FakeSwatch>("LblsavCol", 4).BackColor(), RGB(0, 0, 255));
         button("CmdA4").click();
         EXPECT_TRUE(w.saveDue());
         EXPECT_FALSE(std::filesystem::exists(m_dir / "Liked.Dat"));
@@ -1166,11 +1191,12 @@ TEST_F(WindowTest, StoringARowSavesItASecondLaterAndAtTheClose)
         m_kit->form().close();
         EXPECT_EQ(m_kit->ends, 1);
     }
-    Frmmain& again = open();
-    EXPECT_EQ(again.LblsavCol(1)->BackColor(), RGB(1, 2, 3));
-    EXPECT_EQ(again.LblsavCol(2)->BackColor(), RGB(0, 0, 255));
-    EXPECT_EQ(again.LblsavCol(3)->BackColor(), Module1::ColMix(RGB(255, 128, 0), RGB(0, 0, 255)));
-    EXPECT_EQ(again.LblsavCol(4)->BackColor(), RGB(255, 128, 0));
+    open();
+    EXPECT_EQ(element<FakeSwatch>("LblsavCol", 1).BackColor(), RGB(1, 2, 3));
+    EXPECT_EQ(element<FakeSwatch>("LblsavCol", 2).BackColor(), RGB(0, 0, 255));
+    EXPECT_EQ(element<FakeSwatch>("LblsavCol", 3).BackColor(),
+        Module1::ColMix(RGB(255, 128, 0), RGB(0, 0, 255)));
+    EXPECT_EQ(element<FakeSwatch>("LblsavCol", 4).BackColor(), RGB(255, 128, 0));
 }
 
 TEST_F(WindowTest, TheCloseLeavesTheUsersInputQueuedUntilTheFavouritesAreSaved)
@@ -1215,9 +1241,9 @@ TEST_F(WindowTest, AFileThatCannotBeReadIsToldAtStartAndKeptBeforeTheFirstSave)
         std::ofstream out(m_dir / "Liked.Dat", std::ios::binary);
         out << damaged;
     }
-    Frmmain& w = open();
+    open();
     auto& mark = m_kit->find<FakeControl>("unsavedMark");
-    EXPECT_EQ(w.LblsavCol(0)->BackColor(), RGB(20, 255, 128));
+    EXPECT_EQ(element<FakeSwatch>("LblsavCol", 0).BackColor(), RGB(20, 255, 128));
     EXPECT_TRUE(mark.Visible());
     EXPECT_EQ(mark.ToolTipText(),
         "Favourites file unreadable: cannot read " + (m_dir / "Liked.Dat").string()
@@ -1280,17 +1306,17 @@ TEST_F(WindowTest, NoSaveInTheMiddleOfADrag)
 
 TEST_F(WindowTest, ThePaletteHoldsTwentyEightSwatchesInTwoRows)
 {
-    Frmmain& w = open();
-    ASSERT_EQ(w.Lblcolor.count(), 28);
-    EXPECT_EQ(w.Lblcolor(0)->BackColor(), RGB(0, 0, 0));
-    EXPECT_EQ(w.Lblcolor(13)->BackColor(), RGB(128, 64, 0));
-    EXPECT_EQ(w.Lblcolor(14)->BackColor(), RGB(255, 255, 255));
-    EXPECT_EQ(w.Lblcolor(27)->BackColor(), RGB(255, 128, 64));
+    open();
+    ASSERT_EQ(count("Lblcolor"), 28);
+    EXPECT_EQ(element<FakeSwatch>("Lblcolor", 0).BackColor(), RGB(0, 0, 0));
+    EXPECT_EQ(element<FakeSwatch>("Lblcolor", 13).BackColor(), RGB(128, 64, 0));
+    EXPECT_EQ(element<FakeSwatch>("Lblcolor", 14).BackColor(), RGB(255, 255, 255));
+    EXPECT_EQ(element<FakeSwatch>("Lblcolor", 27).BackColor(), RGB(255, 128, 64));
     for (int i = 0; i < 28; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(
-            w.Lblcolor(i)->Bounds(), (ui::Rect { 8 + 10 * (i % 14), 8 + 10 * (i / 14), 10, 10 }));
-        EXPECT_TRUE(w.Lblcolor(i)->Visible());
+        EXPECT_EQ(element<FakeSwatch>("Lblcolor", i).Bounds(),
+            (ui::Rect { 8 + 10 * (i % 14), 8 + 10 * (i / 14), 10, 10 }));
+        EXPECT_TRUE(element<FakeSwatch>("Lblcolor", i).Visible());
     }
 }
 
@@ -1300,12 +1326,12 @@ TEST_F(WindowTest, ADoubleClickedSwatchTakesTheChoosersColourUnlessCancelled)
     m_kit->chooserAnswer = RGB(12, 34, 56);
     swatch("Lblcolor5").dblClick();
     EXPECT_EQ(m_kit->chooserStartedOn, std::vector<Colour> { RGB(0, 128, 128) });
-    EXPECT_EQ(w.Lblcolor(5)->BackColor(), RGB(12, 34, 56));
+    EXPECT_EQ(element<FakeSwatch>("Lblcolor", 5).BackColor(), RGB(12, 34, 56));
     m_kit->chooserAnswer.reset();
     swatch("Lblcolor6").dblClick();
-    EXPECT_EQ(w.Lblcolor(6)->BackColor(), RGB(0, 0, 128));
+    EXPECT_EQ(element<FakeSwatch>("Lblcolor", 6).BackColor(), RGB(0, 0, 128));
     // Nothing else changes: the palette is for the session.
-    EXPECT_EQ(w.Lblckcol[0]->BackColor(), 0);
+    EXPECT_EQ(slotSwatch(0).BackColor(), 0);
     EXPECT_FALSE(w.saveDue());
 }
 
