@@ -1023,7 +1023,7 @@ TEST_F(StillPickTest, ArrowsNudgeThePickedPointAndEscapeOrALostCoverRestoresEver
     Frmmain& w = openWithStill();
     field("TxtBGR_WEB0").SetText("1FF00");
     field("TxtBGR_WEB1").SetText("#204060");
-    const PickArea before = pickAreaOf(w, readout());
+    const PickArea before = pickAreaOf(*m_kit, readout());
 
     liftOverStill(1);
     cover().moved(0, { 10, 10 });
@@ -1059,7 +1059,7 @@ TEST_F(StillPickTest, ArrowsNudgeThePickedPointAndEscapeOrALostCoverRestoresEver
         SCOPED_TRACE(escape ? "Escape" : "cover lost");
         field("TxtBGR_WEB0").SetText("1FF00");
         field("TxtBGR_WEB1").SetText("#204060");
-        const PickArea start = pickAreaOf(w, readout());
+        const PickArea start = pickAreaOf(*m_kit, readout());
         EXPECT_EQ(start, before);
         liftOverStill(0);
         cover().moved(0, { 70, 7 });
@@ -1070,7 +1070,7 @@ TEST_F(StillPickTest, ArrowsNudgeThePickedPointAndEscapeOrALostCoverRestoresEver
         else
             cover().lost();
         EXPECT_EQ(m_kit->cover, nullptr);
-        EXPECT_EQ(pickAreaOf(w, readout()), before);
+        EXPECT_EQ(pickAreaOf(*m_kit, readout()), before);
         EXPECT_EQ(m_screen->still(), nullptr);
         EXPECT_EQ(w.drag(), Frmmain::Drag::AtRest);
         EXPECT_EQ(m_kit->pointer, ui::Picture::None);
