@@ -2,7 +2,8 @@
 """A desktop portal for tests: fakeportal.py BEHAVIOUR
 
 Owns org.freedesktop.portal.Desktop on the bus in DBUS_SESSION_BUS_ADDRESS, says its Screenshot
-interface is version 2, and answers each PickColor as BEHAVIOUR says: with a colour of some shape,
+interface is version 2, answers each Screenshot as a BEHAVIOUR starting with "shot" says (see
+Screenshot), and each PickColor as BEHAVIOUR says: with a colour of some shape,
 with a Response of a wrong signature, from another connection or on another path, not at all, or
 by exiting. It prints "ready" once it owns the name, "sent" once a misbehaviour has gone out (and
 has reached the bus ahead of anything after it), and "closed PATH" for each Request closed.
@@ -152,6 +153,39 @@ class Portal(dbus.service.Object):
         if self.behaviour.endswith("-then-good"):
             with_colour(SHAPES["good"])(self, path)
         say("sent")
+
+
+    @dbus.service.method(SCREENSHOT, in_signature="sa{sv}", sender_keyword="sender",
+                         async_callbacks=("reply", "error"))
+    def Screenshot(self, parent, options, sender, reply, error):
+        """Answers as BEHAVIOUR says when it starts with "shot": the picture named by
+        QUORVEL_SHOT_URI ("shot"), a refusal ("shot-refuse"), a Response of code 1 or 2
+        ("shot-cancelled", "shot-failed"), results without a uri ("shot-no-uri"), or nothing
+        ("shot-silent"). Prints "shot interactive=X" with what the caller asked."""
+        say("shot interactive=%s" % bool(options.get("interactive", True)))
+        token = str(options.get("handle_token", "t"))
+        path = "%s/request/%s/%s" % (PATH, sender[1:].replace(".", "_"), token)
+        b = self.behaviour
+        if b == "shot-refuse":
+            error(dbus.exceptions.DBusException("no", name="org.freedesktop.DBus.Error.Failed"))
+            return
+        Request(self.bus, path)
+        reply(dbus.ObjectPath(path))
+        GLib.idle_add(self.answer_shot, path)
+
+    def answer_shot(self, path):
+        b = self.behaviour
+        if b == "shot":
+            self.send(response(path, 0, {"uri": os.environ["QUORVEL_SHOT_URI"]}))
+        elif b == "shot-cancelled":
+            self.send(response(path, 1, {}))
+        elif b == "shot-failed":
+            self.send(response(path, 2, {}))
+        elif b == "shot-no-uri":
+            self.send(response(path, 0, {"url": os.environ.get("QUORVEL_SHOT_URI", "")}))
+        elif b == "shot-silent":
+            say("sent")
+        return False
 
 
 class Request(dbus.service.Object):

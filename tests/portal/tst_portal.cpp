@@ -11,21 +11,33 @@
 // - Going away: the portal exiting or the bus going away ends a pick without waiting for the
 //   pick's timeout; with the bus gone the droppers' way to pick is none, with the reason, and a
 //   press afterwards is refused at once.
+// - Still pictures: a Screenshot asked for without a dialog; the file it names read once and
+//   deleted, and held as the screen's pixels at its device pixels (every other pixel of a picture
+//   at twice the screen's scale); a picture of another size, a pipe, a link, what is not an image
+//   or not a local file is no picture and is left where it is unless it was read; a refusal, a
+//   failure or results without a file are no picture, a cancel by the user a cancel; a request
+//   the portal holds is given up by the window or Escape.
 #include "PortalScreen.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 
 using Module1::Colour;
 
@@ -105,10 +117,11 @@ public:
         m_process.waitForFinished();
     }
 
-    bool start(const QString& address, const QString& behaviour)
+    bool start(const QString& address, const QString& behaviour, const QString& shotUri = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        environment.insert(QStringLiteral("QUORVEL_SHOT_URI"), shotUri);
         m_process.setProcessEnvironment(environment);
         endWithTheTest(m_process);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -155,11 +168,11 @@ public:
         QDBusConnection::disconnectFromBus(m_name);
     }
 
-    bool start(const QString& behaviour)
+    bool start(const QString& behaviour, const QString& shotUri = {})
     {
         static int rows = 0;
         m_name = QStringLiteral("portal-test-%1").arg(++rows);
-        if (!m_bus.start() || !m_portal.start(m_bus.address(), behaviour))
+        if (!m_bus.start() || !m_portal.start(m_bus.address(), behaviour, shotUri))
             return false;
         m_connection = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(m_bus.address(), m_name));
@@ -174,6 +187,14 @@ public:
         m_screen->pickOnDesktop({}, [this](std::optional<Colour> colour) {
             ++m_answers;
             m_picked = colour;
+        });
+    }
+
+    void takeStill()
+    {
+        m_screen->takeStill({}, [this](Screen::Still outcome) {
+            ++m_answers;
+            m_still = outcome;
         });
     }
 
@@ -205,6 +226,7 @@ public:
     FakePortal& portal() { return m_portal; }
     int answers() const { return m_answers; }
     std::optional<Colour> picked() const { return m_picked; }
+    std::optional<Screen::Still> still() const { return m_still; }
 
 private:
     PrivateBus m_bus;
@@ -214,7 +236,23 @@ private:
     std::unique_ptr<Screen> m_screen;
     int m_answers = 0;
     std::optional<Colour> m_picked;
+    std::optional<Screen::Still> m_still;
 };
+
+// A colour for each pixel of a picture, so that every one is told from its neighbours.
+QRgb patternAt(int x, int y) { return qRgb(x & 0xff, y & 0xff, (x >> 8) * 16 + (y >> 8)); }
+
+QImage patterned(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, patternAt(x, y));
+    }
+    return image;
+}
+
+Colour colourOf(QRgb rgb) { return Module1::RGB(qRed(rgb), qGreen(rgb), qBlue(rgb)); }
 
 } // namespace
 
@@ -228,6 +266,10 @@ private slots:
     void goingAway_data();
     void goingAway();
     void aPressAfterTheBusHasGoneIsRefused();
+    void stills_data();
+    void stills();
+    void aHeldStillRequestIsGivenUp_data();
+    void aHeldStillRequestIsGivenUp();
 };
 
 void tst_portal::answers_data()
@@ -365,6 +407,149 @@ void tst_portal::aPressAfterTheBusHasGoneIsRefused()
     QVERIFY(!setting.screen().whyNoPick().empty());
     setting.pick();
     QCOMPARE(setting.answers(), 2);
+}
+
+void tst_portal::stills_data()
+{
+    QTest::addColumn<QString>("behaviour");
+    // What the portal names: a PNG of the screen at scale 1 or 2, one of another size, a pipe, a
+    // link to a PNG, a text file, a web address.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("outcome");
+    // Whether the file named is gone afterwards.
+    QTest::addColumn<bool>("deleted");
+    const int taken = int(Screen::Still::Taken);
+    const int none = int(Screen::Still::NotOffered);
+    const int cancelled = int(Screen::Still::Cancelled);
+    QTest::newRow("a picture of the screen is held, and its file deleted")
+        << "shot"
+        << "png" << taken << true;
+    QTest::newRow("a picture at twice the scale is held at the screen's pixels")
+        << "shot"
+        << "png-double" << taken << true;
+    QTest::newRow("a picture of another size is not the screen's")
+        << "shot"
+        << "png-other-size" << none << true;
+    QTest::newRow("a pipe is not read") << "shot"
+                                        << "fifo" << none << false;
+    QTest::newRow("a link is not followed") << "shot"
+                                            << "link" << none << false;
+    QTest::newRow("a file that is no image is no picture") << "shot"
+                                                           << "text" << none << true;
+    QTest::newRow("a web address is not fetched") << "shot"
+                                                  << "http" << none << false;
+    QTest::newRow("a refused call is no picture") << "shot-refuse"
+                                                  << "png" << none << false;
+    QTest::newRow("a failure is no picture") << "shot-failed"
+                                             << "png" << none << false;
+    QTest::newRow("results without a file are no picture") << "shot-no-uri"
+                                                           << "png" << none << false;
+    QTest::newRow("the user's cancel is a cancel") << "shot-cancelled"
+                                                   << "png" << cancelled << false;
+}
+
+void tst_portal::stills()
+{
+    QFETCH(QString, behaviour);
+    QFETCH(QString, file);
+    QFETCH(int, outcome);
+    QFETCH(bool, deleted);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QVERIFY(screen && screen->devicePixelRatio() == 1.0);
+    const QSize size = screen->geometry().size();
+    const QString path = dir.filePath(QStringLiteral("shot.png"));
+    const QString target = dir.filePath(QStringLiteral("target.png"));
+    QString uri = QUrl::fromLocalFile(path).toString();
+    const int scale = file == QLatin1String("png-double") ? 2 : 1;
+    if (file.startsWith(QLatin1String("png"))) {
+        const QSize shot
+            = file == QLatin1String("png-other-size") ? size + QSize(7, 0) : size * scale;
+        QVERIFY(patterned(shot).save(path, "PNG"));
+    } else if (file == QLatin1String("fifo")) {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (file == QLatin1String("link")) {
+        QVERIFY(patterned(size).save(target, "PNG"));
+        QVERIFY(QFile::link(target, path));
+    } else if (file == QLatin1String("text")) {
+        QFile text(path);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("not a picture\n");
+    } else if (file == QLatin1String("http")) {
+        QVERIFY(patterned(size).save(path, "PNG"));
+        uri = QStringLiteral("http://localhost/shot.png");
+    }
+
+    Setting setting;
+    QVERIFY(setting.start(behaviour, uri));
+    setting.takeStill();
+    QTRY_VERIFY_WITH_TIMEOUT(setting.answers() > 0, kWaitMs);
+    QVERIFY(setting.portal().hasLine(QStringLiteral("shot interactive=False")));
+    QCOMPARE(int(setting.still().value()), outcome);
+    QCOMPARE(!QFileInfo(path).isSymLink() && !QFileInfo::exists(path), deleted);
+    if (file == QLatin1String("link"))
+        QVERIFY(QFileInfo::exists(target));
+
+    Screen& still = setting.screen();
+    if (outcome != int(Screen::Still::Taken)) {
+        QCOMPARE(still.still(), nullptr);
+        QCOMPARE(still.GetDC(), nullptr);
+        return;
+    }
+    const ScreenDC dc(still);
+    QVERIFY(dc.get());
+    const QRect g = screen->geometry();
+    for (const QPoint at : { QPoint(0, 0), QPoint(g.width() - 1, g.height() - 1), QPoint(123, 45),
+             QPoint(300, 257) }) {
+        const QPoint device = g.topLeft() + at;
+        QCOMPARE(still.GetPixel(dc.get(), device.x(), device.y()),
+            colourOf(patternAt(at.x() * scale, at.y() * scale)));
+    }
+    QCOMPARE(still.GetPixel(dc.get(), g.right() + 1, g.top()), Module1::kInvalidColour);
+    PixelBlock block;
+    QVERIFY(still.GetBlock(dc.get(), g.left() + 10, g.top() + 20, 2, block));
+    QCOMPARE(block.at(-2, 1), colourOf(patternAt(8 * scale, 21 * scale)));
+    // The point is kept on the picture.
+    QVERIFY(still.SetCursorPos(g.left() - 50, g.bottom() + 50));
+    POINT point;
+    QVERIFY(still.GetCursorPos(point));
+    QCOMPARE(point.x, g.left());
+    QCOMPARE(point.y, g.bottom());
+    still.dropStill();
+    QCOMPARE(still.still(), nullptr);
+    QVERIFY(!still.GetCursorPos(point));
+}
+
+void tst_portal::aHeldStillRequestIsGivenUp_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("the window gives up a request the portal holds") << false;
+    QTest::newRow("Escape gives up a request the portal holds") << true;
+}
+
+void tst_portal::aHeldStillRequestIsGivenUp()
+{
+    QFETCH(bool, escape);
+    Setting setting;
+    QVERIFY(setting.start(QStringLiteral("shot-silent")));
+    setting.takeStill();
+    QVERIFY(setting.portal().waitFor(QStringLiteral("sent")));
+    QVERIFY(setting.roundTrip());
+    QCOMPARE(setting.answers(), 0);
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    window.show();
+    field->setFocus();
+    if (escape)
+        QTest::keyClick(field, Qt::Key_Escape);
+    else
+        setting.screen().cancelStill();
+    QCOMPARE(setting.answers(), 1);
+    QCOMPARE(setting.still(), Screen::Still::Cancelled);
+    QVERIFY(setting.portal().waitFor(setting.requestPrefix()));
+    // The portal's colour picker is still there for the next press.
+    QCOMPARE(setting.screen().pickWay(), PickWay::Desktop);
 }
 
 QTEST_MAIN(tst_portal)
