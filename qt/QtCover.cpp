@@ -2,6 +2,7 @@
 
 #include "QtControls.h"
 #include "QtMagnifier.h"
+#include "Translations.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -33,6 +34,11 @@ public:
         }
         setObjectName(QStringLiteral("cover"));
         setWindowTitle(QStringLiteral("Quorvel"));
+        // A screen reader meets it in place of the screen it shows: it says what to do.
+        setAccessibleName(translated(std::string("Picking a colour from the screen")));
+        setAccessibleDescription(translated(std::string(
+            "Move the pointer to a colour and click, or move by one pixel with the arrow keys "
+            "(ten with Shift) and press Enter; Escape gives the pick up.")));
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_NoSystemBackground);
         setMouseTracking(true);

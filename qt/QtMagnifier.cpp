@@ -110,8 +110,13 @@ void QtMagnifier::ShowBlock(const PixelBlock& block, const ui::MagnifierNote& no
     }
     const qreal ratio = screen->devicePixelRatio();
     const int strips = 1 + (m_extra.isEmpty() ? 0 : 1) + (m_mix ? 1 : 0);
-    const QSize size(int(std::ceil(kGridPixels / ratio)),
-        int(std::ceil(kGridPixels / ratio)) + strips * kCodeStrip);
+    // As wide as the grid, or as its lines where the screen's scale makes the grid narrower.
+    if (m_codeRoom == 0)
+        m_codeRoom = QFontMetricsF(font()).horizontalAdvance(QStringLiteral("#DDDDDD"));
+    const qreal lines = std::max({ m_codeRoom, m_extraWidth, m_mixWidth })
+        + (m_mix ? 2 * kCodeStrip : kCodeStrip / 2);
+    const int gridSide = int(std::ceil(kGridPixels / ratio));
+    const QSize size(std::max(gridSide, int(std::ceil(lines))), gridSide + strips * kCodeStrip);
     const magnifier::Box box = magnifier::place(block.centreX, block.centreY, kRadius,
         int(std::ceil(kClearance * ratio)), int(std::ceil(size.width() * ratio)),
         int(std::ceil(size.height() * ratio)), monitor);
@@ -183,6 +188,8 @@ void QtMagnifier::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), m_grid);
     const int gridSide = int(std::ceil(kGridPixels / devicePixelRatioF()));
+    if (width() > gridSide)
+        painter.fillRect(QRect(gridSide, 0, width() - gridSide, gridSide), QColor(32, 32, 32));
     const QRect strip(0, gridSide, width(), height() - gridSide);
     painter.fillRect(strip, QColor(32, 32, 32));
     painter.setPen(Qt::white);

@@ -73,6 +73,8 @@ private:
     int m_sampleSide = 1;
     Module1::Colour m_sample = 0;
     QString m_extra;
+    // The width a colour's code takes at most.
+    qreal m_codeRoom = 0;
     // The mix's line, while a cover hides the window.
     std::optional<Module1::Colour> m_mix;
     QString m_mixText;

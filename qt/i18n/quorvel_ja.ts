@@ -107,5 +107,13 @@
         <source>Copy %1</source>
         <translation>%1 をコピー</translation>
     </message>
+    <message>
+        <source>Picking a colour from the screen</source>
+        <translation>画面から色を選択中</translation>
+    </message>
+    <message>
+        <source>Move the pointer to a colour and click, or move by one pixel with the arrow keys (ten with Shift) and press Enter; Escape gives the pick up.</source>
+        <translation>ポインターを色の上に動かしてクリックするか、矢印キーで 1 ピクセルずつ（Shift で 10 ピクセル）動かして Enter を押します。Esc で選択をやめます。</translation>
+    </message>
 </context>
 </TS>
