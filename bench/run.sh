@@ -92,11 +92,15 @@ run_part() {
         ;;
     wayland)
         echo
-        echo "== Wayland: a pick through the portal against the portal's own round trip; start-up =="
-        echo "   natively on Wayland against X11 ($rounds picks and $runs start-ups each)"
+        echo "== Wayland: a press to the frozen frame against the bare screenshot; a pick through the"
+        echo "   desktop's picker against its own round trip; start-up natively on Wayland against"
+        echo "   X11 ($rounds presses, $rounds picks and $runs start-ups each)"
         WAYLAND_TEST_WLPOINTER="$build/bench/wayland-tools/wlpointer" \
             "$root/tests/wayland/with-sway.sh" "$root/bench/wayland.sh" "$build/quorvel" \
-            "$build/bench/bench_wayland" "$rounds" "$runs"
+            "$build/bench/bench_wayland" "$rounds" "$runs" still
+        WAYLAND_TEST_SCREENSHOT=refuse WAYLAND_TEST_WLPOINTER="$build/bench/wayland-tools/wlpointer" \
+            "$root/tests/wayland/with-sway.sh" "$root/bench/wayland.sh" "$build/quorvel" \
+            "$build/bench/bench_wayland" "$rounds" "$runs" picker
         ;;
     *)
         echo "unknown benchmark: $1 (core, sampling, flood, startup, idle, wayland)" >&2

@@ -10,6 +10,13 @@
 //       ones, and the rounds alternate between the two POINTs (X,Y each, of different colours),
 //       so that the swatch changes every time. POINT_FILE is where the slurp stand-in reads the
 //       point from.
+//   bench_wayland still ROUNDS PRESS STRIP
+//       A pick over a still picture of the screen: each round, a bare Screenshot (no dialog) of
+//       this tool's own, timed from its call to its Response, and the program's press on its
+//       dropper at PRESS (wlpointer), timed from the press handled by the compositor to the first
+//       frame that shows the cover, which the magnifier's dark strip at STRIP tells (the dropper
+//       lies at the middle of the output, where the magnifier first stands); Escape then puts the
+//       cover away. The two take turns, the bare one first in even rounds.
 //   bench_wayland startup RUNS QUORVEL WAYLAND_PROBE XDISPLAY
 //       Start-up natively on Wayland against start-up on X11 (the X server XDISPLAY, an Xvfb with
 //       no window manager), taking turns: from the fork to the window painted, which its first
@@ -266,6 +273,92 @@ int pick(int rounds, const std::string& pointFile, Point press, Point swatch,
     return 0;
 }
 
+// ---- still -------------------------------------------------------------------------------------
+
+int still(int rounds, Point press, Point strip)
+{
+    // The magnifier's strip below its grid.
+    constexpr std::uint32_t kStrip = 0x202020;
+    ScreencopyClient screen;
+    PortalPicker picker;
+    if (screen.read(strip.x, strip.y) == kStrip)
+        die("the screen shows the magnifier's colour where the cover's magnifier is looked for");
+    auto until = [&](const char* what, const std::function<bool()>& done) {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (Clock::now() > deadline)
+                die(what);
+            screen.prepare();
+            pollfd fds[] = { { screen.fd(), POLLIN, 0 }, { picker.fd(), POLLIN, 0 } };
+            poll(fds, 2, 100);
+            const Clock::time_point woke = Clock::now();
+            screen.afterPoll(fds[0].revents, woke);
+            picker.pump(woke);
+        }
+    };
+
+    std::vector<double> bare, shown, ratio;
+    for (int round = 0; round < rounds; ++round) {
+        double bareMs = 0;
+        double shownMs = 0;
+        auto bareRound = [&] {
+            picker.call(round, PortalPicker::Ask::Screenshot);
+            until("no Response to the bare screenshot within 10 s",
+                [&] { return picker.responded(); });
+            if (picker.response() != 0)
+                die("the bare screenshot was answered with " + std::to_string(picker.response()));
+            bareMs = picker.roundTripMs();
+        };
+        auto programRound = [&] {
+            if (waitFor(spawn(
+                    { "wlpointer", "move", std::to_string(press.x), std::to_string(press.y) }))
+                != 0)
+                die("wlpointer could not move the pointer");
+            screen.capture(strip.x, strip.y, true);
+            // The press counts from when the compositor has handled it.
+            if (waitFor(spawn({ "wlpointer", "press" })) != 0)
+                die("wlpointer could not press");
+            const Clock::time_point pressed = Clock::now();
+            const pid_t release = spawn({ "wlpointer", "release" });
+            std::optional<Clock::time_point> at;
+            until("the cover did not show within 10 s", [&] {
+                if (auto copy = screen.take()) {
+                    if (copy->first == kStrip)
+                        at = copy->second;
+                    else
+                        screen.capture(strip.x, strip.y, true);
+                }
+                return at.has_value();
+            });
+            if (waitFor(release) != 0)
+                die("wlpointer could not release");
+            shownMs = ms(*at - pressed);
+            // Escape gives the pick up and the cover goes before the next round.
+            if (waitFor(spawn({ "wtype", "-k", "Shift_L", "-s", "50", "-k", "Escape" })) != 0)
+                die("wtype could not press Escape");
+            const auto gone = Clock::now() + std::chrono::seconds(10);
+            while (screen.read(strip.x, strip.y) == kStrip)
+                if (Clock::now() > gone)
+                    die("the cover stayed after Escape");
+        };
+        if (round % 2 == 0) {
+            bareRound();
+            programRound();
+        } else {
+            programRound();
+            bareRound();
+        }
+        bare.push_back(bareMs);
+        shown.push_back(shownMs);
+        ratio.push_back(shownMs / bareMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    line("bare Screenshot, call to Response", bare, "ms");
+    line("program: press to the frozen frame on screen", shown, "ms");
+    line("ratio: press to frame / bare Screenshot", ratio, "x");
+    return 0;
+}
+
 // ---- start-up ----------------------------------------------------------------------------------
 
 using XDisplay = XRoot;
@@ -456,6 +549,7 @@ int usage()
 {
     std::fprintf(stderr,
         "usage: bench_wayland pick ROUNDS POINT_FILE PRESS SWATCH POINT POINT\n"
+        "       bench_wayland still ROUNDS PRESS STRIP\n"
         "       bench_wayland startup RUNS QUORVEL WAYLAND_PROBE XDISPLAY\n");
     return 2;
 }
@@ -477,6 +571,14 @@ int main(int argc, char* argv[])
         if (rounds <= 0 || !press || !swatch || !one || !two)
             return usage();
         return pick(rounds, argv[3], *press, *swatch, { *one, *two });
+    }
+    if (mode == "still" && argc == 5) {
+        const int rounds = std::atoi(argv[2]);
+        const auto press = parsePoint(argv[3]);
+        const auto strip = parsePoint(argv[4]);
+        if (rounds <= 0 || !press || !strip)
+            return usage();
+        return still(rounds, *press, *strip);
     }
     if (mode == "startup" && argc == 6) {
         const int runs = std::atoi(argv[2]);

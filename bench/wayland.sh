@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# wayland.sh QUORVEL BENCH_WAYLAND ROUNDS RUNS: the Wayland figures, run by bench/run.sh inside a
-# session of tests/wayland/with-sway.sh (sway, XWayland, the portal and the slurp stand-in).
+# wayland.sh QUORVEL BENCH_WAYLAND ROUNDS RUNS PART: the Wayland figures, run by bench/run.sh
+# inside a session of tests/wayland/with-sway.sh (sway, XWayland, the portal and the slurp
+# stand-in). PART is "still", or "picker" in a session that refuses screenshots
+# (WAYLAND_TEST_SCREENSHOT=refuse), where presses fall back to the desktop's picker.
 #
+#   still     for the program natively and as an X client of XWayland: ROUNDS presses on dropper
+#             A, each timed to the frozen frame on screen, beside a bare Screenshot
+#             (bench_wayland still)
 #   pick      for the program natively and as an X client of XWayland: ROUNDS picks on dropper
 #             A through the portal, alternating between a point of the desktop and the window's
 #             white palette swatch, each beside a bare PickColor of the same point
@@ -13,7 +18,7 @@
 # Nothing here judges a time; the script fails only when something could not be measured.
 # shellcheck source-path=SCRIPTDIR
 set -euo pipefail
-quorvel=$1 bench=$2 rounds=$3 runs=$4
+quorvel=$1 bench=$2 rounds=$3 runs=$4 part=$5
 here=$(cd "$(dirname "$0")" && pwd)
 platform=wayland
 # shellcheck source=../tests/checks.sh
@@ -60,6 +65,32 @@ picks() {
     done
 }
 
+# The press to the frozen frame of each platform's program. The window is moved so that dropper
+# A lies at the middle of the output, where the cover's magnifier first stands natively (no
+# pointer position is known there) and under XWayland (the pointer's).
+stills() {
+    local middle_x middle_y
+    read -r middle_x middle_y < <(swaymsg -t get_outputs |
+        jq -r '.[0].rect | "\(.width / 2 | floor) \(.height / 2 | floor)"')
+    for platform in wayland xcb; do
+        echo "  the program on $platform: $rounds presses, each beside a bare screenshot"
+        start_program "$WAYLAND_TEST_DIR/still-$platform" || {
+            result=1
+            continue
+        }
+        swaymsg -q "[pid=$pid] move position $((middle_x - 140)) $((middle_y - 84))"
+        locate || {
+            result=1
+            ended
+            continue
+        }
+        where dropperA
+        # The magnifier's dark strip: 32 pixels right of and below the pointer, under its grid.
+        "$bench" still "$rounds" "$x,$y" "$((x + 33)),$((y + 32 + 121 + 1))" || result=1
+        ended
+    done
+}
+
 # Start-up natively against start-up on the Xvfb. Where the first palette swatch shows natively
 # comes from one run; the start-up runs' windows open in the same place.
 startups() {
@@ -92,8 +123,12 @@ result=0
 for refresh in 60 1000; do
     swaymsg -q -- output '*' mode --custom "${size}@${refresh}Hz"
     echo " the output at ${refresh} Hz"
-    picks
-    startups
+    if [[ $part == still ]]; then
+        stills
+    else
+        picks
+        startups
+    fi
 done
 
 ((failures == 0)) || result=1

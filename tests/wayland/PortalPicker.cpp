@@ -17,7 +17,7 @@ int PortalPicker::fd() const
     return fd;
 }
 
-void PortalPicker::call(int round)
+void PortalPicker::call(int round, Ask ask)
 {
     const std::string token = "bench" + std::to_string(round);
     std::string sender = m_name.substr(1);
@@ -33,7 +33,8 @@ void PortalPicker::call(int round)
         toolFailed(std::string("cannot listen for the Response: ") + error.message);
 
     DBusMessage* call = dbus_message_new_method_call("org.freedesktop.portal.Desktop",
-        "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Screenshot", "PickColor");
+        "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Screenshot",
+        ask == Ask::PickColor ? "PickColor" : "Screenshot");
     DBusMessageIter args;
     DBusMessageIter options;
     DBusMessageIter entry;
@@ -50,6 +51,16 @@ void PortalPicker::call(int round)
     dbus_message_iter_append_basic(&value, DBUS_TYPE_STRING, &tokenText);
     dbus_message_iter_close_container(&entry, &value);
     dbus_message_iter_close_container(&options, &entry);
+    if (ask == Ask::Screenshot) {
+        const char* interactiveKey = "interactive";
+        const dbus_bool_t no = FALSE;
+        dbus_message_iter_open_container(&options, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+        dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &interactiveKey);
+        dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "b", &value);
+        dbus_message_iter_append_basic(&value, DBUS_TYPE_BOOLEAN, &no);
+        dbus_message_iter_close_container(&entry, &value);
+        dbus_message_iter_close_container(&options, &entry);
+    }
     dbus_message_iter_close_container(&args, &options);
     m_responded = false;
     m_calledAt = Clock::now();

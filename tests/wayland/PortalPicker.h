@@ -1,7 +1,8 @@
-// PortalPicker: a client of the desktop portal of its own that calls PickColor the way the
-// program does (a handle_token, and a match on the Request's path before the call) and times the
-// round trip to its Response. Where portalprobe answers one pick and ends, this one runs inside
-// the caller's poll() loop on fd(), for pick after pick; pump() reads what came.
+// PortalPicker: a client of the desktop portal of its own that calls PickColor, or takes a
+// screenshot without a dialog, the way the program does (a handle_token, and a match on the
+// Request's path before the call) and times the round trip to its Response. Where portalprobe
+// answers one pick and ends, this one runs inside the caller's poll() loop on fd(), for pick after
+// pick; pump() reads what came.
 #pragma once
 
 #include <dbus/dbus.h>
@@ -23,8 +24,10 @@ public:
 
     int fd() const;
 
-    // Listens on the Request's path for a token of the round's, then calls PickColor.
-    void call(int round);
+    // What is asked of the portal: a colour from its picker, or a screenshot without a dialog.
+    enum class Ask { PickColor, Screenshot };
+    // Listens on the Request's path for a token of the round's, then asks.
+    void call(int round, Ask ask = Ask::PickColor);
 
     // Reads what has come; a Response is timed at `woke`, when the poll returned.
     void pump(Clock::time_point woke);
