@@ -204,9 +204,13 @@ std::optional<StillPicture> stillOf(const QImage& image)
     if (layout.isEmpty() || image.isNull())
         return std::nullopt;
     // The compositor lays the outputs out in logical pixels, at one scale for the whole picture.
-    const double scale = double(image.width()) / layout.width();
-    if (std::abs(scale * layout.height() - image.height()) > std::max(1.0, scale))
+    // XWayland may give a screen at a fractional scale a few pixels less than the compositor's
+    // (848 for 853.3): the scale is then the other side's, the smaller.
+    const double across = double(image.width()) / layout.width();
+    const double down = double(image.height()) / layout.height();
+    if (std::abs(across - down) > 0.01 * std::max(across, down))
         return std::nullopt;
+    const double scale = std::min(across, down);
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
     StillPicture picture;
     for (const QScreen* screen : screens) {

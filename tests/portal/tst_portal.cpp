@@ -464,8 +464,9 @@ void tst_portal::stills()
     QString uri = QUrl::fromLocalFile(path).toString();
     const int scale = file == QLatin1String("png-double") ? 2 : 1;
     if (file.startsWith(QLatin1String("png"))) {
-        const QSize shot
-            = file == QLatin1String("png-other-size") ? size + QSize(7, 0) : size * scale;
+        const QSize shot = file == QLatin1String("png-other-size")
+            ? size + QSize(size.width() / 10, 0)
+            : size * scale;
         QVERIFY(patterned(shot).save(path, "PNG"));
     } else if (file == QLatin1String("fifo")) {
         QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);

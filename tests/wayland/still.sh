@@ -18,7 +18,8 @@
 # On two outputs, the second right of the first at scale 2: picks on each output are each
 # output's colour, and with the window on the scale-2 output the arrows step across its edge one
 # device pixel at a time (natively two steps a logical pixel, one under XWayland, which draws X
-# clients at scale 1).
+# clients at scale 1); then at scale 1.5, picks on the desktop and in the window are their
+# colours.
 # In both, nothing on standard error mentions grabbing, and SIGTERM ends the program normally.
 #
 # Run as "still.sh inside-one|inside-two QUORVEL PLATFORM" it is the part that runs in a session.
@@ -240,13 +241,13 @@ scale_at() { # x
     if [[ $platform == wayland ]] && (($1 >= 1280)); then echo 2; else echo 1; fi
 }
 
-# The window's place again, after sway moved it.
+# The window's place again, once sway has moved it onto the second output.
 relocate() {
     local place deadline=$((SECONDS + 5))
     while ((SECONDS < deadline)); do
         place=$(window_place)
         read -r ox oy _ <<<"$place"
-        ((ox >= $1)) && break
+        ((ox >= 1280)) && break
         sleep 0.05
     done
     # Painted there: the first palette swatch is black.
@@ -279,7 +280,7 @@ inside_two() {
     label="arrow keys across the window's edge at scale 2"
     scenario "$label"
     swaymsg -q "[pid=$pid] move to output HEADLESS-2"
-    relocate 1280
+    relocate
     local y0=$((oy + 40)) inside steps
     inside=$(pixels $((ox + 5)) "$y0" 1 1)
     # Device pixels in a logical one: the window is drawn at the output's scale natively, at
@@ -304,6 +305,25 @@ inside_two() {
         shown+=("$(pixel "${expected[-1]}" "$x" "$y")")
     done
     check "$label: each step right takes the next device pixel" "${expected[*]}" "${shown[*]}"
+
+    # At a fractional scale the compositor scales the program's pictures to the output's pixels:
+    # a pick inside a field of one colour is that colour, on the desktop and, natively, in the
+    # window. (Under XWayland, once the output's scale has changed under it, the window stays
+    # above the cover where they overlap; that is not checked here.)
+    swaymsg -q output HEADLESS-2 scale 1.5
+    local inside15 points=("$((1280 + 20)) 20 $second A")
+    inside15=$(pixels $((ox + 5)) $((oy + 40)) 1 1)
+    [[ $platform == wayland ]] && points+=("$((ox + 5)) $((oy + 40)) $inside15 B")
+    for point in "${points[@]}"; do
+        read -r px py colour dropper <<<"$point"
+        label="pick $dropper at $px,$py at scale 1.5"
+        scenario "$label"
+        lift "$dropper" 2 "$label"
+        over_cover "$label" "$px" "$py" "$(scale_at "$px")"
+        take "$label"
+        where "swatch$dropper"
+        check "$label: $dropper's swatch" "$colour" "$(pixel "$colour" "$x" "$y")"
+    done
     no_grab_warnings
     ends_normally
 }
