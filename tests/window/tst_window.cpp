@@ -1130,6 +1130,25 @@ INSTANTIATE_TEST_SUITE_P(Window, NoStillTest,
         return name;
     });
 
+TEST_F(StillPickTest, APickOverTheStillPictureStartsAndEndsFromTheKeyboard)
+{
+    openWithStill();
+    dropper(0).focus();
+    dropper(0).key(ui::Key::Space);
+    EXPECT_EQ(m_screen->stillsAsked, 1);
+    m_screen->answerStill(Screen::Still::Taken);
+    ASSERT_NE(m_kit->cover, nullptr);
+    // From where the screen put the point, with no pointer moved.
+    EXPECT_EQ(slot(0), stillColour(50, 25));
+    cover().keyDown(ui::Key::Up, false);
+    cover().keyDown(ui::Key::Left, true);
+    EXPECT_EQ(slot(0), stillColour(40, 24));
+    cover().keyDown(ui::Key::Space, false);
+    EXPECT_EQ(m_kit->cover, nullptr);
+    EXPECT_EQ(slot(0), stillColour(40, 24));
+    EXPECT_EQ(m_window->drag(), Frmmain::Drag::AtRest);
+}
+
 TEST_F(StillPickTest, ASecondPressWhileThePictureIsAskedForGivesThePressUp)
 {
     openWithStill();
