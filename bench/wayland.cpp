@@ -227,9 +227,11 @@ int pick(int rounds, const std::string& pointFile, Point press, Point swatch,
                         screen.capture(swatch.x, swatch.y, true);
                 }
                 call = monitored(true, [&](const auto& s) { return s.sender != picker.name(); });
+                // The Response to the program's PickColor: after the call on the bus, as the
+                // one to the screenshot it asked for first came before it.
                 if (call != nullptr)
-                    response = monitored(
-                        false, [&](const auto& s) { return s.destination == call->sender; });
+                    response = monitored(false,
+                        [&](const auto& s) { return s.destination == call->sender && &s > call; });
                 return shown && response != nullptr;
             });
             if (waitFor(click) != 0)

@@ -79,11 +79,19 @@ stills() {
             continue
         }
         swaymsg -q "[pid=$pid] move position $((middle_x - 140)) $((middle_y - 84))"
-        locate || {
+        local deadline=$((SECONDS + 5))
+        until [[ $(window_place) == "$((middle_x - 140)) $((middle_y - 84)) "* ]] ||
+            ((SECONDS >= deadline)); do
+            sleep 0.05
+        done
+        read -r ox oy _ <<<"$(window_place)"
+        where palette 0
+        if [[ $(pixel '#000000' "$x" "$y") != '#000000' ]]; then
+            echo "  the window did not show at the middle of the output"
             result=1
             ended
             continue
-        }
+        fi
         where dropperA
         # The magnifier's dark strip: 32 pixels right of and below the pointer, under its grid.
         "$bench" still "$rounds" "$x,$y" "$((x + 33)),$((y + 32 + 121 + 1))" || result=1
@@ -118,10 +126,11 @@ fi
 
 # What shows on a screen waits for the compositor's next frame: up to 16.7 ms at the usual 60 Hz.
 # At 1000 Hz that wait is at most 1 ms, and what remains is the programs' own.
-size=$(swaymsg -t get_outputs | jq -r '.[0].current_mode | "\(.width)x\(.height)"')
+# (Not "size": lib.sh's locate sets that to the window's.)
+output_size=$(swaymsg -t get_outputs | jq -r '.[0].current_mode | "\(.width)x\(.height)"')
 result=0
 for refresh in 60 1000; do
-    swaymsg -q -- output '*' mode --custom "${size}@${refresh}Hz"
+    swaymsg -q -- output '*' mode --custom "${output_size}@${refresh}Hz"
     echo " the output at ${refresh} Hz"
     if [[ $part == still ]]; then
         stills

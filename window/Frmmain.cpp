@@ -588,35 +588,21 @@ ui::CoverInput Frmmain::coverInput(int index)
 {
     ui::CoverInput input;
     input.moved = [this, index](int /*buttons*/, POINT at) {
-        // A move that leaves the pointer where it was (the compositor's own, before a click)
-        // keeps a point the arrows nudged.
-        if (index != m_lifted || (at.x == m_coverPointer.x && at.y == m_coverPointer.y))
-            return;
-        m_coverPointer = at;
-        m_screen->SetCursorPos(at.x, at.y);
-        sampleAtPointer(index);
+        if (index == m_lifted)
+            coverPointerAt(index, at);
     };
     input.pressed = [this, index](int button, POINT at) {
         if (index != m_lifted || button != ui::kLeftButton)
             return;
         m_coverPressed = true;
-        // Pressed where the pointer last was: a point nudged from there stays the pick.
-        if (at.x == m_coverPointer.x && at.y == m_coverPointer.y)
-            return;
-        m_coverPointer = at;
-        m_screen->SetCursorPos(at.x, at.y);
-        sampleAtPointer(index);
+        coverPointerAt(index, at);
     };
     input.released = [this, index](int button, POINT at) {
         // Only a click on the cover takes the pixel: the release of the press on the window that
         // brought the cover up does not.
         if (index != m_lifted || button != ui::kLeftButton || !m_coverPressed)
             return;
-        if (at.x != m_coverPointer.x || at.y != m_coverPointer.y) {
-            m_coverPointer = at;
-            m_screen->SetCursorPos(at.x, at.y);
-            sampleAtPointer(index);
-        }
+        coverPointerAt(index, at);
         putDown(index);
     };
     input.keyDown = [this, index](ui::Key key, bool shift) { Img_KeyDown(index, key, shift); };
@@ -625,6 +611,17 @@ ui::CoverInput Frmmain::coverInput(int index)
             cancelDrag(index);
     };
     return input;
+}
+
+void Frmmain::coverPointerAt(int index, POINT at)
+{
+    // The pointer still where it was (a compositor's own move before a click, a click without a
+    // move): a point the arrows nudged from there stays the pick.
+    if (at.x == m_coverPointer.x && at.y == m_coverPointer.y)
+        return;
+    m_coverPointer = at;
+    m_screen->SetCursorPos(at.x, at.y);
+    sampleAtPointer(index);
 }
 
 ui::Magnifier& Frmmain::magnifier() { return m_cover ? m_cover->magnifier() : *m_magnifier; }

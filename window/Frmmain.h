@@ -100,6 +100,8 @@ private:
     bool liftOverStill(int index);
     // The cover's pointer and keys, for a dropper lifted over it.
     ui::CoverInput coverInput(int index);
+    // The pointer seen over the cover at a device pixel: the picked point follows it there.
+    void coverPointerAt(int index, POINT at);
     // The magnifier shown now: the cover's while one is up.
     ui::Magnifier& magnifier();
     // The droppers enabled, or disabled with the reason, as the screen allows.
