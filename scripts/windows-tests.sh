@@ -31,13 +31,23 @@ run_under_xvfb() {
     # The design's pixels are the screen's, whatever the machine's X server says of its size.
     wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
     wineserver --wait
-    local status=0 test log
+    local status=0 test log code
     for test in "${tests[@]}"; do
         log="$build/$(basename "$test" .exe).log"
         echo "== $test (under wine)"
-        if ! (cd "$build/$(dirname "$test")" && wine "$build/$test") >"$log" 2>&1; then
-            status=1
+        code=0
+        (cd "$build/$(dirname "$test")" && wine "$build/$test") >"$log" 2>&1 || code=$?
+        # Now and then wine loses its server before the program has run at all ("wine client
+        # error"); that says nothing of the test, which then runs once more.
+        if ((code != 0)) && grep -q '^wine client error' "$log" &&
+            ! grep -qE '^\[=+\] Running' "$log"; then
+            echo "   (wine lost its server before the test ran; running it again)"
+            wineserver --kill 2>/dev/null || true
+            wineserver --wait 2>/dev/null || true
+            code=0
+            (cd "$build/$(dirname "$test")" && wine "$build/$test") >"$log" 2>&1 || code=$?
         fi
+        ((code == 0)) || status=1
         # The programs' own summary, and the name of every case that failed or was skipped.
         grep -E '^\[ *(=+|PASSED|FAILED|SKIPPED) *\]' "$log" || true
         grep -qE '^\[  PASSED  \] [0-9]+ test' "$log" || status=1
