@@ -16,8 +16,8 @@
 //
 // Nothing from the bus is trusted: every message is checked for its exact signature before any
 // of it is read (libdbus aborts the program on a read past the end or of the wrong type), a
-// Response counts only from the portal's own connection on the pick's request path, and only a
-// colour of exactly three finite channels in 0..1 is a colour. A pick ends, with nothing picked,
+// Response counts only from the portal's own connection on the request's path, and only a
+// colour of exactly three finite channels in 0..1 is a colour. A request ends, with nothing taken,
 // on any other answer, when the portal or the bus goes away, on Escape in any of the program's
 // windows, or when the window gives it up.
 #include "PortalScreen.h"
@@ -68,7 +68,7 @@ constexpr int kStillTimeoutMs = 20'000;
 constexpr qint64 kMostPictureBytes = qint64(512) << 20;
 // How long start-up waits to learn whether the portal is there at all.
 constexpr int kProbeTimeoutMs = 10'000;
-// While a pick waits, how often the bus is looked at: a bus that went away ends the pick.
+// While a request waits, how often the bus is looked at: a bus that went away ends it.
 constexpr int kBusCheckMs = 1'000;
 
 const char* const kNoReadPreamble
@@ -263,8 +263,8 @@ public:
     ~PortalScreen() override
     {
         // The desktop's picker should not stay up for a program that has gone.
-        if (m_pick)
-            closeRequest(m_pick->path);
+        if (m_pending)
+            closeRequest(m_pending->path);
     }
 
     PickWay pickWay() const override { return m_way; }
@@ -272,37 +272,37 @@ public:
 
     void pickOnDesktop(const std::string& parentWindow, Picked done) override
     {
-        if (m_way != PickWay::Desktop || m_pick) {
+        if (m_way != PickWay::Desktop || m_pending) {
             done(std::nullopt);
             return;
         }
-        Pick pick;
-        pick.picked = std::move(done);
-        ask("PickColor", parentWindow, {}, std::move(pick), kPickTimeoutMs);
+        Pending pending;
+        pending.picked = std::move(done);
+        ask("PickColor", parentWindow, {}, std::move(pending), kPickTimeoutMs);
     }
 
     void cancelDesktopPick() override
     {
-        if (m_pick && m_pick->picked)
+        if (m_pending && m_pending->picked)
             giveUp();
     }
 
     void takeStill(const std::string& parentWindow, Stilled done) override
     {
-        if (m_way != PickWay::Desktop || m_pick) {
+        if (m_way != PickWay::Desktop || m_pending) {
             done(Still::NotOffered);
             return;
         }
         dropStill();
-        Pick pick;
-        pick.stilled = std::move(done);
+        Pending pending;
+        pending.stilled = std::move(done);
         ask("Screenshot", parentWindow, { { QStringLiteral("interactive"), false } },
-            std::move(pick), kStillTimeoutMs);
+            std::move(pending), kStillTimeoutMs);
     }
 
     void cancelStill() override
     {
-        if (m_pick && m_pick->stilled)
+        if (m_pending && m_pending->stilled)
             giveUp();
     }
 
@@ -337,7 +337,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (m_pick && event->type() == QEvent::KeyPress
+        if (m_pending && event->type() == QEvent::KeyPress
             && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             giveUp();
             return true;
@@ -348,11 +348,11 @@ protected:
 private slots:
     void onResponse(const QDBusMessage& response)
     {
-        if (!m_pick || response.path() != m_pick->path)
+        if (!m_pending || response.path() != m_pending->path)
             return;
         // Until the portal's own name is known, an answer waits for it.
         if (m_owner.isEmpty()) {
-            m_pick->early.append(response);
+            m_pending->early.append(response);
             return;
         }
         // Another program may send a Response on our path; only the portal's counts.
@@ -362,7 +362,7 @@ private slots:
             giveUp(Still::NotOffered);
             return;
         }
-        if (m_pick->picked)
+        if (m_pending->picked)
             finish(responseColour(response.arguments()));
         else
             finishStill(stillFrom(response.arguments()));
@@ -371,16 +371,17 @@ private slots:
     void onOwnerChanged(const QString&, const QString& oldOwner, const QString& newOwner)
     {
         m_owner = newOwner;
-        // The portal went away or was replaced: the pick it held will never be answered.
-        if (m_pick && !oldOwner.isEmpty())
+        // The portal went away or was replaced: the request it held will never be answered.
+        if (m_pending && !oldOwner.isEmpty())
             giveUp();
         else
             answerEarly();
     }
 
 private:
-    // A request to the portal: for a colour from its picker (picked) or a still picture (stilled).
-    struct Pick {
+    // The request waiting for the portal's answer: a colour from its picker (picked) or a still
+    // picture (stilled).
+    struct Pending {
         Picked picked;
         Stilled stilled;
         // Responses that came before the portal's name was known.
@@ -434,7 +435,7 @@ private:
     {
         const auto handle = onlyArgument(reply, "o");
         const QString path = handle ? handle->value<QDBusObjectPath>().path() : QString();
-        if (!m_pick || m_pick->id != id) {
+        if (!m_pending || m_pending->id != id) {
             // Given up before the portal answered: the picker it opened on another path goes too.
             if (!path.isEmpty() && path != listenedOn)
                 closeRequest(path);
@@ -447,7 +448,7 @@ private:
         if (m_owner.isEmpty())
             m_owner = reply.service();
         // An older portal may choose the path itself.
-        if (path != m_pick->path)
+        if (path != m_pending->path)
             listen(path);
         answerEarly();
     }
@@ -455,11 +456,11 @@ private:
     // Responses that waited for the portal's name are looked at now that it is known.
     void answerEarly()
     {
-        if (!m_pick || m_owner.isEmpty())
+        if (!m_pending || m_owner.isEmpty())
             return;
-        const QList<QDBusMessage> early = std::exchange(m_pick->early, {});
+        const QList<QDBusMessage> early = std::exchange(m_pending->early, {});
         for (const QDBusMessage& response : early) {
-            if (!m_pick)
+            if (!m_pending)
                 return;
             onResponse(response);
         }
@@ -483,7 +484,7 @@ private:
     void listen(const QString& path)
     {
         forgetRequest();
-        m_pick->path = path;
+        m_pending->path = path;
         m_listening = path;
         m_bus.connect(QString(), path, kRequest, QStringLiteral("Response"), this,
             SLOT(onResponse(QDBusMessage)));
@@ -511,12 +512,12 @@ private:
 
     // Asks the portal: the Request's path is fixed by our unique bus name and a token, and is
     // listened on before the call goes.
-    void ask(const char* method, const std::string& parentWindow, QVariantMap options, Pick pick,
-        int timeoutMs)
+    void ask(const char* method, const std::string& parentWindow, QVariantMap options,
+        Pending pending, int timeoutMs)
     {
         // Anything sent on a connection that has gone makes libdbus abort the program.
         if (!m_bus.isConnected()) {
-            m_pick = std::move(pick);
+            m_pending = std::move(pending);
             loseTheBus();
             return;
         }
@@ -524,8 +525,8 @@ private:
         QString sender = m_bus.baseService().mid(1);
         sender.replace(QLatin1Char('.'), QLatin1Char('_'));
         const QString path = QStringLiteral("%1/request/%2/%3").arg(kPath, sender, token);
-        pick.id = m_tokens;
-        m_pick = std::move(pick);
+        pending.id = m_tokens;
+        m_pending = std::move(pending);
         listen(path);
 
         QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kScreenshot, method);
@@ -548,38 +549,38 @@ private:
     // told to put away what it showed for it.
     void giveUp(Still outcome = Still::Cancelled)
     {
-        if (!m_pick)
+        if (!m_pending)
             return;
-        closeRequest(m_pick->path);
-        if (m_pick->picked)
+        closeRequest(m_pending->path);
+        if (m_pending->picked)
             finish(std::nullopt);
         else
             finishStill(outcome);
     }
 
-    std::optional<Pick> endRequest()
+    std::optional<Pending> endRequest()
     {
         m_timeout.stop();
         m_busCheck.stop();
         if (QCoreApplication* app = QCoreApplication::instance())
             app->removeEventFilter(this);
         forgetRequest();
-        return std::exchange(m_pick, std::nullopt);
+        return std::exchange(m_pending, std::nullopt);
     }
 
     void finish(std::optional<Module1::Colour> colour)
     {
-        if (auto pick = endRequest(); pick && pick->picked)
-            pick->picked(colour);
+        if (auto ended = endRequest(); ended && ended->picked)
+            ended->picked(colour);
     }
 
     void finishStill(Still outcome)
     {
-        auto pick = endRequest();
+        auto ended = endRequest();
         if (outcome != Still::Taken)
             m_still.reset();
-        if (pick && pick->stilled)
-            pick->stilled(outcome);
+        if (ended && ended->stilled)
+            ended->stilled(outcome);
     }
 
     // The outcome of a Screenshot Response: Taken, with the picture held, when it names a
@@ -637,7 +638,7 @@ private:
     QTimer m_busCheck;
     // The portal's unique name on the bus, once known.
     QString m_owner;
-    std::optional<Pick> m_pick;
+    std::optional<Pending> m_pending;
     // The still picture held, and the point on it the pointer stands for.
     std::optional<StillPicture> m_still;
     POINT m_point;
