@@ -16,7 +16,7 @@
 //   at twice the screen's scale); a picture of another size, a pipe, a link, what is not an image
 //   or not a local file is no picture and is left where it is unless it was read; a refusal, a
 //   failure or results without a file are no picture, a cancel by the user a cancel; a request
-//   the portal holds is given up by the window or Escape.
+//   the portal holds is given up by the window or Escape, as a pick is.
 #include "PortalScreen.h"
 
 #include <QApplication>
@@ -268,8 +268,6 @@ private slots:
     void aPressAfterTheBusHasGoneIsRefused();
     void stills_data();
     void stills();
-    void aHeldStillRequestIsGivenUp_data();
-    void aHeldStillRequestIsGivenUp();
 };
 
 void tst_portal::answers_data()
@@ -324,21 +322,36 @@ void tst_portal::givingUp_data()
 {
     QTest::addColumn<QString>("behaviour");
     QTest::addColumn<bool>("escape");
+    // A screenshot asked for rather than a colour.
+    QTest::addColumn<bool>("still");
     for (const auto& [name, behaviour] : { std::pair { "a silent portal", "silent" },
              std::pair { "a portal answering only from another connection", "other-name" },
              std::pair { "a portal answering only on another path", "other-path" } }) {
-        QTest::addRow("the window gives up a pick held by %s", name) << behaviour << false;
-        QTest::addRow("Escape gives up a pick held by %s", name) << behaviour << true;
+        QTest::addRow("the window gives up a pick held by %s", name) << behaviour << false << false;
+        QTest::addRow("Escape gives up a pick held by %s", name) << behaviour << true << false;
     }
+    QTest::newRow("the window gives up a screenshot the portal holds")
+        << "shot-silent" << false << true;
+    QTest::newRow("Escape gives up a screenshot the portal holds") << "shot-silent" << true << true;
 }
 
 void tst_portal::givingUp()
 {
     QFETCH(QString, behaviour);
     QFETCH(bool, escape);
+    QFETCH(bool, still);
     Setting setting;
     QVERIFY(setting.start(behaviour));
-    setting.pick();
+    const auto giveUp = [&] {
+        if (still)
+            setting.screen().cancelStill();
+        else
+            setting.screen().cancelDesktopPick();
+    };
+    if (still)
+        setting.takeStill();
+    else
+        setting.pick();
     QVERIFY(setting.portal().waitFor(QStringLiteral("sent")));
     QVERIFY(setting.roundTrip());
     QCOMPARE(setting.answers(), 0);
@@ -350,13 +363,17 @@ void tst_portal::givingUp()
     if (escape)
         QTest::keyClick(field, Qt::Key_Escape);
     else
-        setting.screen().cancelDesktopPick();
+        giveUp();
     QCOMPARE(setting.answers(), 1);
-    QVERIFY(!setting.picked());
+    if (still)
+        QCOMPARE(setting.still(), Screen::Still::Cancelled);
+    else
+        QVERIFY(!setting.picked());
     QVERIFY(setting.portal().waitFor(setting.requestPrefix()));
-    // Escape is the pick's only while one waits: afterwards it reaches the window as ever.
+    // Escape is the request's only while one waits: afterwards it reaches the window as ever. The
+    // portal's colour picker is still there for the next press.
     QCOMPARE(setting.screen().pickWay(), PickWay::Desktop);
-    setting.screen().cancelDesktopPick();
+    giveUp();
     QCOMPARE(setting.answers(), 1);
 }
 
@@ -520,37 +537,6 @@ void tst_portal::stills()
     still.dropStill();
     QCOMPARE(still.still(), nullptr);
     QVERIFY(!still.GetCursorPos(point));
-}
-
-void tst_portal::aHeldStillRequestIsGivenUp_data()
-{
-    QTest::addColumn<bool>("escape");
-    QTest::newRow("the window gives up a request the portal holds") << false;
-    QTest::newRow("Escape gives up a request the portal holds") << true;
-}
-
-void tst_portal::aHeldStillRequestIsGivenUp()
-{
-    QFETCH(bool, escape);
-    Setting setting;
-    QVERIFY(setting.start(QStringLiteral("shot-silent")));
-    setting.takeStill();
-    QVERIFY(setting.portal().waitFor(QStringLiteral("sent")));
-    QVERIFY(setting.roundTrip());
-    QCOMPARE(setting.answers(), 0);
-    QWidget window;
-    auto* field = new QLineEdit(&window);
-    window.show();
-    field->setFocus();
-    if (escape)
-        QTest::keyClick(field, Qt::Key_Escape);
-    else
-        setting.screen().cancelStill();
-    QCOMPARE(setting.answers(), 1);
-    QCOMPARE(setting.still(), Screen::Still::Cancelled);
-    QVERIFY(setting.portal().waitFor(setting.requestPrefix()));
-    // The portal's colour picker is still there for the next press.
-    QCOMPARE(setting.screen().pickWay(), PickWay::Desktop);
 }
 
 QTEST_MAIN(tst_portal)
