@@ -21,17 +21,9 @@ inside)
     source "$(dirname "$0")/lib.sh"
     ;;
 *)
-    if (($# != 4)); then
-        echo "usage: $0 WITH_SWAY WLPOINTER QUORVEL PLATFORM" >&2
-        exit 2
-    fi
-    with_sway=$1 quorvel=$3 platform=$4
-    export WAYLAND_TEST_WLPOINTER=$2
-    if [[ $platform != wayland && $platform != xcb ]]; then
-        echo "$0: PLATFORM is wayland or xcb, not '$platform'" >&2
-        exit 2
-    fi
-    self=$(cd "$(dirname "$0")" && pwd)/${0##*/}
+    # shellcheck source-path=SCRIPTDIR source=outside.sh
+    source "$(dirname "$0")/outside.sh"
+    outside_arguments "$0" "$@"
     status=0
     WAYLAND_TEST_SWAY_MAY_END=1 "$with_sway" "$self" inside "$quorvel" "$platform" || status=$?
     check "$platform: the session" 0 "$status"

@@ -37,17 +37,9 @@ inside-portal | inside-no-portal)
     source "$(dirname "$0")/lib.sh"
     ;;
 *)
-    if (($# != 4)); then
-        echo "usage: $0 WITH_SWAY WLPOINTER QUORVEL PLATFORM" >&2
-        exit 2
-    fi
-    with_sway=$1 quorvel=$3 platform=$4
-    export WAYLAND_TEST_WLPOINTER=$2
-    if [[ $platform != wayland && $platform != xcb ]]; then
-        echo "$0: PLATFORM is wayland or xcb, not '$platform'" >&2
-        exit 2
-    fi
-    self=$(cd "$(dirname "$0")" && pwd)/${0##*/}
+    # shellcheck source-path=SCRIPTDIR source=outside.sh
+    source "$(dirname "$0")/outside.sh"
+    outside_arguments "$0" "$@"
     references=$(mktemp -d)
     trap 'rm -rf "$references"' EXIT
     status=0
