@@ -122,6 +122,26 @@ int waitFor(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Moves the pointer through the compositor (wlpointer), once it has handled the move.
+void pointTo(Point at)
+{
+    if (waitFor(spawn({ "wlpointer", "move", std::to_string(at.x), std::to_string(at.y) })) != 0)
+        die("wlpointer could not move the pointer");
+}
+
+// The bare round and the program's taking turns: the bare one first in even rounds, last in odd
+// ones.
+void inTurn(int round, const std::function<void()>& bare, const std::function<void()>& program)
+{
+    if (round % 2 == 0) {
+        bare();
+        program();
+    } else {
+        program();
+        bare();
+    }
+}
+
 // ---- pick --------------------------------------------------------------------------------------
 
 int pick(int rounds, const std::string& pointFile, Point press, Point swatch,
@@ -198,10 +218,7 @@ int pick(int rounds, const std::string& pointFile, Point press, Point swatch,
         };
         auto programRound = [&] {
             seen.clear();
-            if (waitFor(spawn(
-                    { "wlpointer", "move", std::to_string(press.x), std::to_string(press.y) }))
-                != 0)
-                die("wlpointer could not move the pointer");
+            pointTo(press);
             screen.capture(swatch.x, swatch.y, true);
             std::optional<Clock::time_point> shown;
             const pid_t click = spawn({ "wlpointer", "click" });
@@ -248,13 +265,7 @@ int pick(int rounds, const std::string& pointFile, Point press, Point swatch,
             answerShown.push_back(ms(*shown - response->at));
             callShown.push_back(ms(*shown - call->at));
         };
-        if (round % 2 == 0) {
-            bareRound();
-            programRound();
-        } else {
-            programRound();
-            bareRound();
-        }
+        inTurn(round, bareRound, programRound);
         ratioAnswer.push_back(answerShown.back() / bare);
         ratioWhole.push_back(callShown.back() / bare);
         // The program puts its dropper's picture back and settles before the next round.
@@ -312,10 +323,7 @@ int still(int rounds, Point press, Point strip)
             bareMs = picker.roundTripMs();
         };
         auto programRound = [&] {
-            if (waitFor(spawn(
-                    { "wlpointer", "move", std::to_string(press.x), std::to_string(press.y) }))
-                != 0)
-                die("wlpointer could not move the pointer");
+            pointTo(press);
             screen.capture(strip.x, strip.y, true);
             // The press counts from when the compositor has handled it.
             if (waitFor(spawn({ "wlpointer", "press" })) != 0)
@@ -343,13 +351,7 @@ int still(int rounds, Point press, Point strip)
                 if (Clock::now() > gone)
                     die("the cover stayed after Escape");
         };
-        if (round % 2 == 0) {
-            bareRound();
-            programRound();
-        } else {
-            programRound();
-            bareRound();
-        }
+        inTurn(round, bareRound, programRound);
         bare.push_back(bareMs);
         shown.push_back(shownMs);
         ratio.push_back(shownMs / bareMs);
