@@ -345,11 +345,16 @@ void Frmmain::Img_MouseDown(int index, int button)
     case PickWay::Live:
         break;
     }
+    lift(index);
+    Img[std::size_t(index)]->SetCapture();
+}
+
+void Frmmain::lift(int index)
+{
     m_beforeLift = pickArea();
     forgetWaitingSample();
     m_toolkit.SetApplicationPointer(ui::Picture::Dropper);
     Img[std::size_t(index)]->SetPicture(ui::Picture::None);
-    Img[std::size_t(index)]->SetCapture();
     m_lifted = index;
     m_saver->setHeld(true);
 }
@@ -567,16 +572,11 @@ bool Frmmain::liftOverStill(int index)
     if (!m_cover)
         return false;
     m_desktopPick = -1;
-    m_beforeLift = pickArea();
-    forgetWaitingSample();
-    m_magnifier->PutAway();
-    m_toolkit.SetApplicationPointer(ui::Picture::Dropper);
-    m_lifted = index;
+    lift(index);
     // The press that asked for the picture has gone to the window: over the cover the dropper
     // follows the pointer with no button held, until a click there.
     m_liftedByKeyboard = true;
     m_coverPressed = false;
-    m_saver->setHeld(true);
     // Where the pointer is, the window cannot always know: the picture's point starts where the
     // screen put it, and the magnifier shows it at once.
     m_screen->GetCursorPos(m_coverPointer);

@@ -90,6 +90,9 @@ private:
     // Enter or Space takes the pixel, and Escape gives the pick up.
     void Img_KeyDown(int index, ui::Key key, bool shift);
     void liftFromKeyboard(int index);
+    // Lifts a dropper at rest: what Escape restores is kept, the picture goes to the pointer, and
+    // favourites wait to be written until it is put down.
+    void lift(int index);
     // A press where the screen cannot be read live: the dropper stays lifted while the desktop
     // gives a still picture of the screen, and is then dragged over it (liftOverStill), or while
     // the desktop's own picker is up (askDesktopPicker).
