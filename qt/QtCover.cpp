@@ -89,6 +89,11 @@ public:
     }
 
     bool inUse() const { return m_cover != nullptr; }
+    // Whether it shows this device pixel of the picture.
+    bool shows(std::int32_t x, std::int32_t y) const
+    {
+        return m_monitor && m_monitor->contains(x, y);
+    }
     QtMagnifier& magnifier() const { return *m_magnifier; }
 
 protected:
@@ -200,8 +205,13 @@ ui::Magnifier& QtCover::magnifier() { return *this; }
 
 void QtCover::ShowBlock(const PixelBlock& block, const ui::MagnifierNote& note)
 {
-    for (CoverWindow* window : m_windows)
-        window->magnifier().ShowBlock(block, note);
+    // Only the window showing the block's centre draws it.
+    for (CoverWindow* window : m_windows) {
+        if (window->shows(block.centreX, block.centreY))
+            window->magnifier().ShowBlock(block, note);
+        else
+            window->magnifier().PutAway();
+    }
 }
 
 bool QtCover::Covers(const magnifier::Box&) const { return false; }

@@ -1,8 +1,8 @@
 // The cover: a still picture of the screen shown over every monitor, one frameless full-screen
 // window per screen showing its monitor's part at the screen's own device pixels, unaltered.
 // A pick runs over it where the screen cannot be read live; it reports the pointer at the device
-// pixel under it and the keys. Each window has a magnifier of its own, drawn inside it; the one
-// on the pointed pixel's screen shows the block.
+// pixel under it and the keys. Each window has a magnifier of its own, drawn inside it; the
+// window showing the pointed pixel shows the block.
 //
 // The windows are not deleted with the cover but hidden and kept for the next one (CoverWindows,
 // owned by the toolkit): a window deleted while Qt tracks the pointer over it can be touched by
